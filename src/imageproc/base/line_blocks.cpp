@@ -1,0 +1,63 @@
+#include "imageproc/base/line_blocks.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+
+namespace qx {
+namespace {
+
+constexpr std::int64_t kPixelsPerBlock = 32768;  // fewer do not pay for a parallel region
+constexpr std::int64_t kMaxBlocks = 32;
+
+constexpr std::int64_t DivideRoundingUp(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
+
+}  // namespace
+
+int GetProcessorCount() {
+  static const int count = omp_get_num_procs();
+  return count;
+}
+
+BlockSplit CalculateParallelBlocks(int processorCount, int width, int height) {
+  const std::int64_t pixels = std::int64_t{width} * height;
+  if (processorCount == 1 || pixels < kPixelsPerBlock) return {1, height, height};
+
+  // A multiple of the processor count gives every thread the same number of blocks.
+  const std::int64_t perProcessor =
+      DivideRoundingUp(DivideRoundingUp(pixels, kPixelsPerBlock), processorCount);
+  const int blocks = static_cast<int>(std::min(perProcessor * processorCount, kMaxBlocks));
+
+  int lines = static_cast<int>(DivideRoundingUp(height, blocks));
+  while (std::int64_t{blocks - 1} * lines > height) --lines;
+  const int rest = height - (blocks - 1) * lines;
+  return rest > 0 ? BlockSplit{blocks, lines, rest} : BlockSplit{blocks - 1, lines, lines};
+}
+
+void ParallelFor(int count, FunctionRef<void(int)> body) {
+  if (count == 1) return body(0);
+
+  std::atomic_flag failed;
+  std::exception_ptr failure;
+#pragma omp parallel for schedule(static)
+  for (int index = 0; index < count; ++index) {
+    try {
+      body(index);
+    } catch (...) {
+      if (!failed.test_and_set()) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void ForEachLineBlock(int width, int height, FunctionRef<void(LineRange)> body) {
+  const BlockSplit split = CalculateParallelBlocks(GetProcessorCount(), width, height);
+  ParallelFor(split.blockCount, [&](int index) {
+    if (const LineRange lines = split.Block(index); lines.count > 0) body(lines);
+  });
+}
+
+}  // namespace qx
