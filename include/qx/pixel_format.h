@@ -61,6 +61,7 @@ struct PixelFormatInfo {
 
   constexpr const char* StrippedName() const { return name + std::string_view("ibpf").size(); }
   constexpr int ChannelCount() const { return model == kMono ? 1 : 3; }
+  constexpr bool HasColourPlanes() const { return planar && model != kMono; }
 };
 
 // Every format that an image can have; Auto and Raw only express a wish.
