@@ -1,0 +1,36 @@
+// The root of all stored state, and reading and replacing whole files. Any thread may call these.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace qx::os {
+
+// $QX_HOME, else $XDG_DATA_HOME/qx, else ~/.local/share/qx. Looked up anew on every call; the
+// folder is not created.
+std::filesystem::path HomeFolder();
+
+// All bytes of a file, or nothing (and the reason in `error`) when it cannot be read.
+std::optional<std::string> ReadFile(const std::filesystem::path& path,
+                                    std::error_code* error = nullptr);
+
+// Creates or replaces a file through a temporary beside it, so that a reader, or the next run after
+// a crash, finds either the old or the new bytes. The file's folder must exist.
+[[nodiscard]] std::error_code ReplaceFile(const std::filesystem::path& path,
+                                          std::string_view bytes);
+
+// Creates the folder that is to hold `path`, with all missing folders above it.
+std::error_code CreateParentFolders(const std::filesystem::path& path);
+
+// A path in `folder` that no other running thread of any process is given. Its name starts with a
+// dot.
+std::filesystem::path TemporaryPathIn(const std::filesystem::path& folder);
+
+// Turns any text into a part of a file name: it holds no dot or separator, is at most 200 bytes
+// long, and differs for different texts.
+std::string EscapeFileName(std::string_view text);
+
+}  // namespace qx::os

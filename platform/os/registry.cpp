@@ -1,0 +1,158 @@
+// A key is a folder "<name>.key" and a value a file "<name>.value", the names in lower case and
+// escaped. In a key's folder the file "name" holds its true spelling and, for a volatile key, the
+// file "boot" tells in which run of the machine it was made.
+#include "os/registry.h"
+
+#include <algorithm>
+
+#include "os/files.h"
+
+namespace qx::os {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kKeyExtension[] = ".key";
+constexpr char kValueExtension[] = ".value";
+constexpr char kNameFile[] = "name";
+constexpr char kBootFile[] = "boot";
+
+fs::path RootFolder(RegistryRoot root) {
+  return HomeFolder() / "registry" / (root == RegistryRoot::kLocalMachine ? "machine" : "user");
+}
+
+std::string FileName(std::string_view name, const char* extension) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+  }
+  return EscapeFileName(folded) + extension;
+}
+
+std::vector<std::string_view> KeyNames(std::string_view path) {
+  std::vector<std::string_view> names;
+  for (std::size_t start = 0; start < path.size();) {
+    const std::size_t end = std::min(path.find('\\', start), path.size());
+    if (end > start) names.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+std::string BootId() { return ReadFile("/proc/sys/kernel/random/boot_id").value_or(""); }
+
+bool HasExpired(const fs::path& key) {
+  const auto boot = ReadFile(key / kBootFile);
+  return boot && *boot != BootId();
+}
+
+std::error_code CheckKey(const fs::path& key) {
+  std::error_code error;
+  if (ReadFile(key / kNameFile, &error) && HasExpired(key)) {
+    return std::make_error_code(std::errc::no_such_file_or_directory);
+  }
+  return error;
+}
+
+// The key appears by a rename, so that nobody sees it half made.
+std::error_code MakeKey(const fs::path& key, std::string_view name, KeyLifetime lifetime) {
+  const fs::path draft = TemporaryPathIn(key.parent_path());
+  std::error_code error;
+  fs::create_directory(draft, error);
+  if (!error) error = ReplaceFile(draft / kNameFile, name);
+  if (!error && lifetime == KeyLifetime::kVolatile)
+    error = ReplaceFile(draft / kBootFile, BootId());
+  if (!error) fs::rename(draft, key, error);
+  if (!error) return {};
+
+  std::error_code ignored;
+  fs::remove_all(draft, ignored);
+  const bool madeByAnother = !CheckKey(key);
+  return madeByAnother ? std::error_code() : error;
+}
+
+// Likewise it disappears by a rename.
+bool RemoveKey(const fs::path& key) {
+  const fs::path doomed = TemporaryPathIn(key.parent_path());
+  std::error_code error;
+  fs::rename(key, doomed, error);
+  if (error) return false;
+  fs::remove_all(doomed, error);
+  return true;
+}
+
+bool Succeeded(std::error_code result, std::error_code* error) {
+  if (error) *error = result;
+  return !result;
+}
+
+}  // namespace
+
+std::optional<RegistryKey> RegistryKey::Open(RegistryRoot root, std::string_view path,
+                                             std::error_code* error) {
+  std::optional key = RegistryKey(RootFolder(root));
+  for (const std::string_view name : KeyNames(path)) {
+    if (key) key = key->OpenSubKey(name, error);
+  }
+  return key;
+}
+
+std::optional<RegistryKey> RegistryKey::Create(RegistryRoot root, std::string_view path,
+                                               std::error_code* error) {
+  std::optional key = RegistryKey(RootFolder(root));
+  std::error_code result;
+  fs::create_directories(key->folder_, result);
+  if (!Succeeded(result, error)) return std::nullopt;
+  for (const std::string_view name : KeyNames(path)) {
+    if (key) key = key->CreateSubKey(name, KeyLifetime::kPermanent, error);
+  }
+  return key;
+}
+
+std::optional<RegistryKey> RegistryKey::OpenSubKey(std::string_view name,
+                                                   std::error_code* error) const {
+  const fs::path key = folder_ / FileName(name, kKeyExtension);
+  if (!Succeeded(CheckKey(key), error)) return std::nullopt;
+  return RegistryKey(key);
+}
+
+std::optional<RegistryKey> RegistryKey::CreateSubKey(std::string_view name, KeyLifetime lifetime,
+                                                     std::error_code* error) const {
+  if (auto existing = OpenSubKey(name, error)) return existing;
+  const fs::path key = folder_ / FileName(name, kKeyExtension);
+  if (HasExpired(key)) RemoveKey(key);
+  if (!Succeeded(MakeKey(key, name, lifetime), error)) return std::nullopt;
+  return RegistryKey(key);
+}
+
+bool RegistryKey::DeleteSubKey(std::string_view name) const {
+  const auto key = OpenSubKey(name);
+  return key && RemoveKey(key->folder_);
+}
+
+std::vector<std::string> RegistryKey::SubKeyNames() const {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder_, error), end; entry != end; entry.increment(error)) {
+    const fs::path& key = entry->path();
+    if (!key.native().ends_with(kKeyExtension) || HasExpired(key)) continue;
+    if (auto name = ReadFile(key / kNameFile)) names.push_back(std::move(*name));
+  }
+  std::ranges::sort(names);
+  return names;
+}
+
+std::optional<std::string> RegistryKey::ReadValue(std::string_view name) const {
+  return ReadFile(folder_ / FileName(name, kValueExtension));
+}
+
+std::error_code RegistryKey::WriteValue(std::string_view name, std::string_view bytes) const {
+  return ReplaceFile(folder_ / FileName(name, kValueExtension), bytes);
+}
+
+bool RegistryKey::DeleteValue(std::string_view name) const {
+  std::error_code ignored;
+  return fs::remove(folder_ / FileName(name, kValueExtension), ignored);
+}
+
+}  // namespace qx::os

@@ -1,0 +1,67 @@
+// The logger. A writer finds its levels and outputs under its name in the debug-flags file of the
+// log directory; any number of writers and processes may share one log file.
+//
+// Any thread may write. A message is written whole under the machine-wide output lock, with the
+// lock of the log file inside it; a disabled level takes no lock and formats nothing.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+// Level n is enabled by bit n of a writer's flags.
+enum class LogLevel {
+  kImportantInformation = 1,
+  kWarning = 2,
+  kError = 3,
+  kTrace = 5,
+  kAlways = 31,
+};
+
+inline constexpr char kDebugFlagsFileName[] = "qxDebugFlags.qxd";
+
+// By convention a message starts with "%s: " and the function's qualified name, and ends with a
+// line end. It is not escaped: pass outside texts through makeXmlSafe(). No failure reaches the
+// caller.
+class LogMsgWriter {
+ public:
+  explicit LogMsgWriter(std::string name = {},
+                        std::string_view debugFileName = kDebugFlagsFileName);
+  ~LogMsgWriter();
+
+  // Whether the debug-flags file has an entry of that name.
+  static bool hasDebugWriterEntry(std::string_view name);
+
+  const std::string& getName() const { return name_; }
+  // Empty when the writer has not been assigned a file.
+  const std::string& getLogFileName() const;
+
+  // For callers whose arguments are costly to work out.
+  bool IsEnabled(LogLevel level) const { return (flags_ >> static_cast<int>(level)) & 1; }
+
+  [[gnu::format(printf, 2, 3)]] void writeImportantInformation(const char* format, ...) const;
+  [[gnu::format(printf, 2, 3)]] void writeWarning(const char* format, ...) const;
+  [[gnu::format(printf, 2, 3)]] void writeError(const char* format, ...) const;
+  [[gnu::format(printf, 2, 3)]] void writeTrace(const char* format, ...) const;
+  [[gnu::format(printf, 2, 3)]] void writeAlways(const char* format, ...) const;
+  [[gnu::format(printf, 3, 0)]] void writeMessage(LogLevel level, const char* format,
+                                                  va_list arguments) const noexcept;
+
+ private:
+  class Impl;
+
+  const std::string name_;
+  std::uint32_t flags_;  // changes only during construction
+  std::unique_ptr<Impl> impl_;
+};
+
+// The writer of everything that has no device at hand, named after the device family. It is made by
+// the first call and lives until the module is unloaded; a static object that logs from its
+// destructor must therefore call this in its constructor.
+LogMsgWriter& ProcessLog();
+
+}  // namespace qx
