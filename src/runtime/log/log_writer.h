@@ -13,6 +13,8 @@
 
 namespace qx {
 
+struct WriterSettings;
+
 // Level n is enabled by bit n of a writer's flags.
 enum class LogLevel {
   kImportantInformation = 1,
@@ -52,7 +54,11 @@ class LogMsgWriter {
                                                   va_list arguments) const noexcept;
 
  private:
-  class Impl;
+  struct Impl;
+
+  void processDebugData(std::string_view debugFileName);
+  void setOutputToFile(const std::string& fileName, const WriterSettings& settings);
+  void logCurrentConfiguration() const;
 
   const std::string name_;
   std::uint32_t flags_;  // changes only during construction
