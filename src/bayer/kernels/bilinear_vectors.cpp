@@ -1,0 +1,305 @@
+#include "bayer/kernels/bilinear_vectors.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "bayer/kernels/bilinear_vectors.cpp"
+#include <hwy/foreach_target.h>
+#include <hwy/highway.h>
+
+#include "bayer/kernels/site_pairs-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace qx::bayer::HWY_NAMESPACE {
+namespace {
+
+using std::uint16_t;
+using std::uint8_t;
+
+#if HWY_TARGET != HWY_SCALAR
+
+template <typename Sample>
+HWY_INLINE Pair<Neighbourhood<Wide<Sample>>> Around(const MosaicRows<Sample>& rows, int x) {
+  // Columns x - 1 and x, and columns x + 1 and x + 2.
+  const auto left = LoadPairs(rows.row + x - 1);
+  const auto right = LoadPairs(rows.row + x + 1);
+  const auto verticalSums = [&](int column) HWY_ATTR {
+    const auto above = LoadPairs(rows.above + column);
+    const auto below = LoadPairs(rows.below + column);
+    return Pair<Wide<Sample>>{above.even + below.even, above.odd + below.odd};
+  };
+  const auto leftSums = verticalSums(x - 1);
+  const auto rightSums = verticalSums(x + 1);
+  return {{left.odd, left.even + right.even, leftSums.odd, leftSums.even + rightSums.even},
+          {right.even, left.odd + right.odd, rightSums.even, leftSums.odd + rightSums.odd}};
+}
+
+template <typename Sample>
+HWY_INLINE Pair<Rgb<Wide<Sample>>> Interpolate(const MosaicRows<Sample>& rows, int x) {
+  using hn::ShiftRight;
+  const auto [chroma, green] = Around(rows, x);
+  const bool redRow = IsRedRow(rows.parity);
+  return {NameVectors(redRow, chroma.centre, ShiftRight<2>(chroma.horizontal + chroma.vertical),
+                      ShiftRight<2>(chroma.diagonal)),
+          NameVectors(redRow, ShiftRight<1>(green.horizontal),
+                      ShiftRight<1>(green.centre + ShiftRight<2>(green.diagonal)),
+                      ShiftRight<1>(green.vertical))};
+}
+
+template <typename Sample, typename Body>
+HWY_INLINE Columns ForEachInnerVector(const MosaicRows<Sample>& rows, Body body) {
+  return ForEachVector<Sample>({1, rows.width - 1}, rows.parity, body);
+}
+
+// A byte shuffle reads 16 entries; the upper bits of the value choose among the results.
+template <int kEntries>
+HWY_INLINE Samples<uint8_t> LookUpAmong(const uint8_t* entries, Samples<uint8_t> values) {
+  const SampleTag<uint8_t> d;
+  if constexpr (kEntries == 16) {
+    return hn::TableLookupBytes(hn::LoadDup128(d, entries), hn::And(values, hn::Set(d, 15)));
+  } else {
+    constexpr int kHalf = kEntries / 2;
+    return hn::IfThenElse(hn::TestBit(values, hn::Set(d, kHalf)),
+                          LookUpAmong<kHalf>(entries + kHalf, values),
+                          LookUpAmong<kHalf>(entries, values));
+  }
+}
+
+HWY_INLINE Samples<uint8_t> LookUp(const ByteTable& table, Samples<uint8_t> values) {
+  return LookUpAmong<std::tuple_size_v<ByteTable>>(table.data(), values);
+}
+
+// Working an entry out again, in the table's own arithmetic, is quicker than gathering it.
+HWY_INLINE Samples<uint16_t> LookUp(const GainTable& table, Samples<uint16_t> values) {
+  const WideTag<uint16_t> wide;
+  const hn::Half<decltype(wide)> half;
+  const hn::ScalableTag<double> real;
+  const auto scale = [&](auto indices) HWY_ATTR {
+    return hn::DemoteTo(half, hn::PromoteTo(real, indices) * hn::Set(real, table.Gain()) +
+                                  hn::Set(real, table.Offset()));
+  };
+  const auto entries = [&](Wide<uint16_t> indices) HWY_ATTR {
+    const auto scaled = hn::Combine(wide, scale(hn::UpperHalf(half, indices)),
+                                    scale(hn::LowerHalf(half, indices)));
+    return hn::Clamp(scaled, hn::Zero(wide), hn::Set(wide, table.Maximum()));
+  };
+  const auto last = hn::Set(SampleTag<uint16_t>(), static_cast<uint16_t>(table.Maximum()));
+  const auto indices = Split(hn::Min(values, last));
+  return Join<uint16_t>(entries(indices.even), entries(indices.odd));
+}
+
+// Rows and weights come by value, here and below: stores through a byte pointer might change what a
+// reference refers to, and would make the loop load it all again.
+template <typename Sample, typename Table>
+Columns Linear(const MosaicRows<Sample> rows, const Rgb<Table>* tables, PackedRow<Sample> out) {
+  if (!tables) {
+    return ForEachInnerVector(
+        rows, [&](int x) HWY_ATTR { PutPixels(out, x, Join<Sample>(Interpolate(rows, x))); });
+  }
+  return ForEachInnerVector(rows, [&](int x) HWY_ATTR {
+    const auto [red, green, blue] = Join<Sample>(Interpolate(rows, x));
+    PutPixels(out, x,
+              {LookUp(tables->red, red), LookUp(tables->green, green), LookUp(tables->blue, blue)});
+  });
+}
+
+template <typename V>
+HWY_INLINE V Times(V values, int factor) {
+  return values * hn::Set(hn::DFromV<V>(), static_cast<hn::TFromV<V>>(factor));
+}
+
+template <typename Sample>
+Columns Grey(const MosaicRows<Sample> rows, Sample* out) {
+  const auto grey = [](const Rgb<Wide<Sample>>& colours) HWY_ATTR {
+    return hn::ShiftRight<kGreyShift>(Times(colours.red, kGreyWeights.red) +
+                                      Times(colours.green, kGreyWeights.green) +
+                                      Times(colours.blue, kGreyWeights.blue));
+  };
+  return ForEachInnerVector(rows, [&](int x) HWY_ATTR {
+    const auto sites = Interpolate(rows, x);
+    hn::StoreU(Join<Sample>(grey(sites.even), grey(sites.odd)), SampleTag<Sample>(), out + x);
+  });
+}
+
+// A sum of weighted 16-bit lanes, which takes 32 bits.
+class WeightedSum {
+ public:
+  HWY_INLINE explicit WeightedSum(int start = 0)
+      : sums_{hn::Set(Tag(), start), hn::Set(Tag(), start)} {}
+
+  HWY_INLINE WeightedSum& Add(Wide<uint8_t> values, int weight) {
+    const auto halves = Split(values);
+    sums_ = {sums_.even + Times(halves.even, weight), sums_.odd + Times(halves.odd, weight)};
+    return *this;
+  }
+
+  HWY_INLINE WeightedSum& Add(const Rgb<Wide<uint8_t>>& colours, const Rgb<int>& weights) {
+    return Add(colours.red, weights.red)
+        .Add(colours.green, weights.green)
+        .Add(colours.blue, weights.blue);
+  }
+
+  HWY_INLINE Wide<uint8_t> ToBytes() const {
+    const auto limit = [](Wide<std::int16_t> sum) HWY_ATTR {
+      return hn::Clamp(hn::ShiftRight<kWeightShift>(sum), hn::Zero(Tag()), hn::Set(Tag(), 255));
+    };
+    return Join<std::int16_t>(limit(sums_.even), limit(sums_.odd));
+  }
+
+ private:
+  using Tag = WideTag<std::int16_t>;
+  Pair<Wide<std::int16_t>> sums_;
+};
+
+Columns WeightedGrey(const Rows8 rows, const Neighbourhood<int> chromaSiteWeights,
+                     const Neighbourhood<int> greenSiteWeights, uint8_t* out) {
+  const auto grey = [](const auto& sums, const Neighbourhood<int>& weights) HWY_ATTR {
+    return WeightedSum()
+        .Add(sums.centre, weights.centre)
+        .Add(sums.horizontal, weights.horizontal)
+        .Add(sums.vertical, weights.vertical)
+        .Add(sums.diagonal, weights.diagonal)
+        .ToBytes();
+  };
+  return ForEachInnerVector(rows, [&](int x) HWY_ATTR {
+    const auto sites = Around(rows, x);
+    hn::StoreU(Join<uint8_t>(grey(sites.even, chromaSiteWeights), grey(sites.odd, greenSiteWeights)),
+               SampleTag<uint8_t>(), out + x);
+  });
+}
+
+// A gain factor for 16-bit lanes. Limiting value and factor to what saturates anyway keeps the
+// product within them.
+class LaneGain {
+ public:
+  explicit LaneGain(int factor)
+      : factor_(std::min(factor, kSaturated)), limit_(kSaturated / std::max(factor_, 1) + 1) {}
+
+  HWY_INLINE Wide<uint8_t> operator()(Wide<uint8_t> values) const {
+    const WideTag<uint8_t> d;
+    const auto limited = hn::Min(values, hn::Set(d, static_cast<std::int16_t>(limit_)));
+    return hn::Min(hn::ShiftRight<kGainShift>(Times(limited, factor_)), hn::Set(d, 255));
+  }
+
+ private:
+  static constexpr int kSaturated = 255 << kGainShift;
+  int factor_;
+  int limit_;
+};
+
+// Calls `put` with the first column and the colours of each vector of grouped pixels.
+template <typename Put>
+HWY_INLINE Columns ForEachGroupVector(const Rows8 rows, Columns groups, const Rgb<int>& factors,
+                                      Put put) {
+  const LaneGain red(factors.red), green(factors.green), blue(factors.blue);
+  const auto amplify = [&](const Rgb<Wide<uint8_t>>& colours) HWY_ATTR {
+    return Rgb<Wide<uint8_t>>{red(colours.red), green(colours.green), blue(colours.blue)};
+  };
+  return ForEachVector<uint8_t>(groups, rows.parity, [&](int x) HWY_ATTR {
+    const auto sites = Interpolate(rows, x);
+    put(x, Pair<Rgb<Wide<uint8_t>>>{amplify(sites.even), amplify(sites.odd)});
+  });
+}
+
+Columns GroupedRGBx(const Rows8& rows, Columns groups, const Rgb<int>& factors, uint8_t* out) {
+  return ForEachGroupVector(rows, groups, factors, [out](int x, const auto& sites) HWY_ATTR {
+    const SampleTag<uint8_t> d;
+    const auto [red, green, blue] = Join<uint8_t>(sites);
+    hn::StoreInterleaved4(blue, green, red, hn::Zero(d), d, out + kRGBxStride * x);
+  });
+}
+
+Columns GroupedYUV(const Rows8& rows, Columns groups, const GroupConstants& constants,
+                   uint8_t* out) {
+  const int chromaColumn = IsGreenSite(rows.parity) ? 1 : 0;
+  const Pair<Rgb<int>> weights{constants.chromaWeights[chromaColumn],
+                               constants.chromaWeights[1 - chromaColumn]};
+  const auto put = [=](int x, const auto& sites) HWY_ATTR {
+    const auto luma = Join<uint8_t>(WeightedSum().Add(sites.even, kLumaWeights).ToBytes(),
+                                    WeightedSum().Add(sites.odd, kLumaWeights).ToBytes());
+    const auto chroma =
+        Join<uint8_t>(WeightedSum(kChromaOffset).Add(sites.even, weights.even).ToBytes(),
+                      WeightedSum(kChromaOffset).Add(sites.odd, weights.odd).ToBytes());
+    hn::StoreInterleaved2(luma, chroma, SampleTag<uint8_t>(), out + 2 * x);
+  };
+  return ForEachGroupVector(rows, groups, constants.gainFactors, put);
+}
+
+#else  // Without vectors, all columns are left to the plain loops.
+
+constexpr auto kNoColumns = [](const auto&...) { return Columns{}; };
+constexpr auto Linear = kNoColumns, Grey = kNoColumns, WeightedGrey = kNoColumns,
+               GroupedRGBx = kNoColumns, GroupedYUV = kNoColumns;
+
+#endif
+
+}  // namespace
+
+// The entry points: the dispatch takes no templates.
+Columns Linear8(const Rows8& rows, const Rgb<ByteTable>* tables, PackedRow<uint8_t> out) {
+  return Linear(rows, tables, out);
+}
+Columns Linear16(const Rows16& rows, const Rgb<GainTable>* tables, PackedRow<uint16_t> out) {
+  return Linear(rows, tables, out);
+}
+Columns Grey8(const Rows8& rows, uint8_t* out) { return Grey(rows, out); }
+Columns Grey16(const Rows16& rows, uint16_t* out) { return Grey(rows, out); }
+Columns WeightedGrey8(const Rows8& rows, const Neighbourhood<int>& chromaSiteWeights,
+                      const Neighbourhood<int>& greenSiteWeights, uint8_t* out) {
+  return WeightedGrey(rows, chromaSiteWeights, greenSiteWeights, out);
+}
+Columns GroupedRGBx8(const Rows8& rows, Columns groups, const Rgb<int>& factors, uint8_t* out) {
+  return GroupedRGBx(rows, groups, factors, out);
+}
+Columns GroupedYUV8(const Rows8& rows, Columns groups, const GroupConstants& constants,
+                    uint8_t* out) {
+  return GroupedYUV(rows, groups, constants, out);
+}
+
+}  // namespace qx::bayer::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace qx::bayer {
+
+HWY_EXPORT(Linear8);
+HWY_EXPORT(Linear16);
+HWY_EXPORT(Grey8);
+HWY_EXPORT(Grey16);
+HWY_EXPORT(WeightedGrey8);
+HWY_EXPORT(GroupedRGBx8);
+HWY_EXPORT(GroupedYUV8);
+
+Columns LinearVectors(const Rows8& rows, const Rgb<ByteTable>* tables,
+                      PackedRow<std::uint8_t> out) {
+  return HWY_DYNAMIC_DISPATCH(Linear8)(rows, tables, out);
+}
+
+Columns LinearVectors(const Rows16& rows, const Rgb<GainTable>* tables,
+                      PackedRow<std::uint16_t> out) {
+  return HWY_DYNAMIC_DISPATCH(Linear16)(rows, tables, out);
+}
+
+Columns GreyVectors(const Rows8& rows, std::uint8_t* out) {
+  return HWY_DYNAMIC_DISPATCH(Grey8)(rows, out);
+}
+
+Columns GreyVectors(const Rows16& rows, std::uint16_t* out) {
+  return HWY_DYNAMIC_DISPATCH(Grey16)(rows, out);
+}
+
+Columns WeightedGreyVectors(const Rows8& rows, const Neighbourhood<int>& chromaSiteWeights,
+                            const Neighbourhood<int>& greenSiteWeights, std::uint8_t* out) {
+  return HWY_DYNAMIC_DISPATCH(WeightedGrey8)(rows, chromaSiteWeights, greenSiteWeights, out);
+}
+
+Columns GroupedRGBxVectors(const Rows8& rows, Columns groups, const GroupConstants& constants,
+                           std::uint8_t* out) {
+  return HWY_DYNAMIC_DISPATCH(GroupedRGBx8)(rows, groups, constants.gainFactors, out);
+}
+
+Columns GroupedYUVVectors(const Rows8& rows, Columns groups, const GroupConstants& constants,
+                          std::uint8_t* out) {
+  return HWY_DYNAMIC_DISPATCH(GroupedYUV8)(rows, groups, constants, out);
+}
+
+}  // namespace qx::bayer
+#endif
