@@ -1,0 +1,58 @@
+// The ways in which an error ends: in the log, as the host's last error, and as a result code.
+// `function` is the qualified name that the message carries.
+#pragma once
+
+#include <source_location>
+#include <string>
+#include <type_traits>
+
+#include "runtime/exceptions.h"
+#include "runtime/log/log_writer.h"
+
+namespace qx {
+
+// Records code and text for the host, and returns the code.
+int SetLastError(int code, const std::string& text);
+
+// These also log the text, with the function and the caller's source line.
+int ReportError(const LogMsgWriter& log, const char* function, int code, const std::string& text,
+                std::source_location where = std::source_location::current());
+int ReportWarning(const LogMsgWriter& log, const char* function, int code, const std::string& text,
+                  std::source_location where = std::source_location::current());
+
+// The result of `body`; 0 if it has none.
+template <typename Body>
+auto ResultOf(const Body& body) {
+  if constexpr (std::is_void_v<decltype(body())>) {
+    body();
+    return int{kNoError};
+  } else {
+    return body();
+  }
+}
+
+// Runs the body of a published method. An exception goes to ReportError and becomes its code.
+template <typename Body>
+int ReportingErrors(const LogMsgWriter& log, const char* function, const Body& body,
+                    std::source_location where = std::source_location::current()) {
+  try {
+    return ResultOf(body);
+  } catch (const Eqx& error) {
+    return ReportError(log, function, error.getErrorCode(), error.getErrorString(), where);
+  }
+}
+
+// Logs that the function "failed (exception: ...)", and returns the exception's code.
+int LogFailure(const LogMsgWriter& log, const char* function, const Eqx& error);
+
+// Runs the body of a change handler. An exception goes to LogFailure.
+template <typename Body>
+int LoggingFailure(const LogMsgWriter& log, const char* function, const Body& body) {
+  try {
+    return ResultOf(body);
+  } catch (const Eqx& error) {
+    return LogFailure(log, function, error);
+  }
+}
+
+}  // namespace qx
