@@ -1,0 +1,120 @@
+#include "proptree/handlers.h"
+
+#include <algorithm>
+#include <set>
+
+namespace qx::proptree {
+namespace {
+
+// A handler that this thread is inside of. They form a chain on its stack.
+struct RunningHandler {
+  explicit RunningHandler(const HandlerCall& call) : call(call), outer(innermost) {
+    innermost = this;
+  }
+  RunningHandler(const RunningHandler&) = delete;
+  ~RunningHandler() { innermost = outer; }
+
+  static inline thread_local RunningHandler* innermost = nullptr;
+
+  const HandlerCall call;
+  RunningHandler* const outer;
+  bool calledAgain = false;
+  bool valueChanged = false;
+};
+
+void TellRunningHandlers(const Property& changed) {
+  for (auto* running = RunningHandler::innermost; running; running = running->outer) {
+    for (const Component* level = &changed; level; level = level->parent) {
+      if (level->serial == running->call.component.serial) running->valueChanged = true;
+    }
+  }
+}
+
+bool IsMuted(const Component& component) {
+  return component.muted || (component.parent && IsMuted(*component.parent));
+}
+
+bool HasHandlers(const Component& component) {
+  return !component.handlers.empty() || (component.base && HasHandlers(*component.base));
+}
+
+void Invoke(LockedStore& store, const HandlerCall& call) {
+  const auto* method = static_cast<const Method*>(store->Find(call.method));
+  const Component* component = store->Find(call.component);
+  if (!method || !method->function || !component) return;
+  const MethodFunction function = method->function;
+  const UParam context = method->context;
+  UParam parameter = UParam::Handle(component->Handle());
+  store.WhileUnlocked([&] { function(call.method.handle, 1, &context, 1, &parameter); });
+}
+
+}  // namespace
+
+void PendingHandlers::NoteChange(Property& property, Change change) {
+  Follow(property, change, IsMuted(property));
+}
+
+void PendingHandlers::Follow(Property& property, Change change, bool muted) {
+  property.DropStamps();
+  if (change.differs) TellRunningHandlers(property);
+  for (const Component* level = &property; level && !muted; level = level->parent) {
+    if (HasHandlers(*level) && !IsMuted(property)) Add(*level);
+  }
+
+  for (Component* component : property.derived) {
+    Property& derived = *AsProperty(*component);
+    const Change inherited{.setsValues = change.setsValues && !derived.OwnsValues(),
+                           .setsCount = change.setsCount && !derived.OwnsCount(),
+                           .differs = change.differs};
+    if (inherited.setsValues || inherited.setsCount) Follow(derived, inherited, muted);
+  }
+}
+
+void PendingHandlers::NoteUnmuted(Component& component) {
+  if (IsMuted(component)) return;
+  ForEachAtAndBelow(component, [&](Component& part) {
+    ForEachCounterpart(part, [&](const Component& counterpart) {
+      if (IsMuted(part) || IsMuted(counterpart)) return;
+      for (const Component* level = &counterpart; level; level = level->parent) Add(*level);
+    });
+  });
+  DropRepeats();
+}
+
+// Inherited handlers come first, as they were attached first.
+void PendingHandlers::Add(const Component& component) {
+  const std::size_t start = calls_.size();
+  for (const Component* holder = &component; holder; holder = holder->base) {
+    std::size_t position = start;
+    for (const ComponentId& method : holder->handlers) {
+      const HandlerCall call{method, component.Id()};
+      if (std::find(calls_.begin() + start, calls_.end(), call) == calls_.end()) {
+        calls_.insert(calls_.begin() + position++, call);
+      }
+    }
+  }
+}
+
+void PendingHandlers::DropRepeats() {
+  std::set<HandlerCall> seen;
+  std::vector<HandlerCall> lastOfEach;
+  for (auto call = calls_.rbegin(); call != calls_.rend(); ++call) {
+    if (seen.insert(*call).second) lastOfEach.push_back(*call);
+  }
+  calls_.assign(lastOfEach.rbegin(), lastOfEach.rend());
+}
+
+void PendingHandlers::RunOne(LockedStore& store, const HandlerCall& call) {
+  for (auto* running = RunningHandler::innermost; running; running = running->outer) {
+    if (running->call == call) {
+      running->calledAgain = true;
+      return;
+    }
+  }
+  RunningHandler running(call);
+  Invoke(store, call);
+  // Only once, so that a handler that always changes its own value still ends.
+  if (running.calledAgain && running.valueChanged) Invoke(store, call);
+}
+
+}  // namespace qx::proptree

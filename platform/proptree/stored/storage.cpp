@@ -1,0 +1,111 @@
+#include "proptree/stored/storage.h"
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+#include "os/files.h"
+#include "os/registry.h"
+#include "proptree/failure.h"
+#include "qx/prop_handling.h"
+
+namespace qx::proptree {
+namespace {
+
+[[noreturn]] void ThrowCantAccess(const std::string& name, std::error_code error = {}) {
+  throw Failure{kErrCantAccessData,
+                "Can't access data '" + name + "': " + (error ? error.message() : "not stored")};
+}
+
+class FileStorage : public Storage {
+ public:
+  std::string Read(const std::string& name) const override {
+    std::error_code error;
+    auto text = os::ReadFile(PathOf(name), &error);
+    if (!text) ThrowCantAccess(PathOf(name), error);
+    return std::move(*text);
+  }
+
+  void Write(const std::string& name, const std::string& text) const override {
+    const std::string path = PathOf(name);
+    os::CreateParentFolders(path);  // If this fails, so does the next step.
+    if (const auto error = os::ReplaceFile(path, text)) ThrowCantAccess(path, error);
+  }
+
+  void Remove(const std::string& name) const override {
+    std::error_code error;
+    if (!std::filesystem::remove(PathOf(name), error)) ThrowCantAccess(PathOf(name), error);
+  }
+
+ private:
+  static std::string PathOf(const std::string& name) {
+    const auto last = name.find_last_of("./\\");
+    return last != std::string::npos && name[last] == '.' ? name : name + ".xml";
+  }
+};
+
+// A setting is a value of the root key. Sub-keys are left to the driver's setting hierarchies.
+class RegistryStorage : public Storage {
+ public:
+  explicit RegistryStorage(StorageScope scope)
+      : root_(scope == StorageScope::kSystem ? os::RegistryRoot::kLocalMachine
+                                             : os::RegistryRoot::kCurrentUser) {}
+
+  std::string Read(const std::string& name) const override {
+    const auto key = os::RegistryKey::Open(root_, kSettingsRootKey);
+    auto text = key ? key->ReadValue(name) : std::nullopt;
+    if (!text) ThrowCantAccess(name);
+    return std::move(*text);
+  }
+
+  void Write(const std::string& name, const std::string& text) const override {
+    std::error_code error;
+    const auto key = os::RegistryKey::Create(root_, kSettingsRootKey, &error);
+    if (key) error = key->WriteValue(name, text);
+    if (!key || error) ThrowCantAccess(name, error);
+  }
+
+  void Remove(const std::string& name) const override {
+    const auto key = os::RegistryKey::Open(root_, kSettingsRootKey);
+    if (!key || !key->DeleteValue(name)) ThrowCantAccess(name);
+  }
+
+ private:
+  const os::RegistryRoot root_;
+};
+
+class KeptTextStorage : public Storage {
+ public:
+  std::string Read(const std::string& name) const override {
+    const std::lock_guard lock(mutex_);
+    const auto found = texts_.find(name);
+    if (found == texts_.end()) ThrowCantAccess(name);
+    return found->second;
+  }
+
+  void Write(const std::string& name, const std::string& text) const override {
+    const std::lock_guard lock(mutex_);
+    texts_[name] = text;
+  }
+
+  void Remove(const std::string& name) const override {
+    const std::lock_guard lock(mutex_);
+    if (texts_.erase(name) == 0) ThrowCantAccess(name);
+  }
+
+ private:
+  static inline std::mutex mutex_;
+  static inline std::map<std::string, std::string> texts_;
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> StorageFor(StorageFlags flags, StorageScope scope) {
+  if (flags & kStoreInRegistry) return std::make_unique<RegistryStorage>(scope);
+  if (flags & kStoreAsText) return std::make_unique<KeptTextStorage>();
+  return std::make_unique<FileStorage>();
+}
+
+}  // namespace qx::proptree
