@@ -20,8 +20,9 @@ template <typename Sample>
 Columns Differences(const Mosaic<Sample> mosaic, int y, Columns columns,
                     DifferenceLine<Sample> out) {
   using hn::ShiftRight;
-  return ForEachVector<Sample>(columns, ParityAt(mosaic.parity, 0, y), [&](int x) HWY_ATTR {
-    const auto at = [&](int dx, int dy) HWY_ATTR { return LoadPairs(mosaic.Row(y + dy) + x + dx); };
+  return ForEachVector<Sample>(columns, ParityAt(mosaic.parity, 0, y), [&](int x) QX_INLINED {
+    const auto at = [&](int dx, int dy)
+                        QX_INLINED { return LoadPairs(mosaic.Row(y + dy) + x + dx); };
     const auto left = at(-2, 0);
     const auto [own, rightGreen] = at(0, 0);
     const auto changeAcross = hn::Abs(ShiftRight<1>(left.even + at(2, 0).even) - own);
@@ -46,11 +47,11 @@ template <typename Sample>
 Columns Colours(const AdaptiveRow<Sample> row, Columns columns, PackedRow<Sample> out) {
   const WideTag<Sample> d;
   const auto maximum = hn::Set(d, static_cast<hn::TFromD<decltype(d)>>(row.maximum));
-  const auto limit = [&](Wide<Sample> v) HWY_ATTR { return hn::Clamp(v, hn::Zero(d), maximum); };
-  const auto verticalSum = [&](int x) HWY_ATTR {
+  const auto limit = [&](Wide<Sample> v) QX_INLINED { return hn::Clamp(v, hn::Zero(d), maximum); };
+  const auto verticalSum = [&](int x) QX_INLINED {
     return hn::LoadU(d, row.above.At(x)) + hn::LoadU(d, row.below.At(x));
   };
-  return ForEachVector<Sample>(columns, row.parity, [&](int x) HWY_ATTR {
+  return ForEachVector<Sample>(columns, row.parity, [&](int x) QX_INLINED {
     const auto [own, green] = LoadPairs(row.samples + x);
     const auto difference = hn::LoadU(d, row.own.At(x));
     const auto interpolatedGreen = own - difference;

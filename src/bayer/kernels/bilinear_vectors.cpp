@@ -21,7 +21,7 @@ HWY_INLINE Pair<Neighbourhood<Wide<Sample>>> Around(const MosaicRows<Sample>& ro
   // Columns x - 1 and x, and columns x + 1 and x + 2.
   const auto left = LoadPairs(rows.row + x - 1);
   const auto right = LoadPairs(rows.row + x + 1);
-  const auto verticalSums = [&](int column) HWY_ATTR {
+  const auto verticalSums = [&](int column) QX_INLINED {
     const auto above = LoadPairs(rows.above + column);
     const auto below = LoadPairs(rows.below + column);
     return Pair<Wide<Sample>>{above.even + below.even, above.odd + below.odd};
@@ -72,13 +72,13 @@ HWY_INLINE Samples<uint16_t> LookUp(const GainTable& table, Samples<uint16_t> va
   const WideTag<uint16_t> wide;
   const hn::Half<decltype(wide)> half;
   const hn::ScalableTag<double> real;
-  const auto scale = [&](auto indices) HWY_ATTR {
+  const auto scale = [&](auto indices) QX_INLINED {
     return hn::DemoteTo(half, hn::PromoteTo(real, indices) * hn::Set(real, table.Gain()) +
                                   hn::Set(real, table.Offset()));
   };
-  const auto entries = [&](Wide<uint16_t> indices) HWY_ATTR {
-    const auto scaled = hn::Combine(wide, scale(hn::UpperHalf(half, indices)),
-                                    scale(hn::LowerHalf(half, indices)));
+  const auto entries = [&](Wide<uint16_t> indices) QX_INLINED {
+    const auto scaled =
+        hn::Combine(wide, scale(hn::UpperHalf(half, indices)), scale(hn::LowerHalf(half, indices)));
     return hn::Clamp(scaled, hn::Zero(wide), hn::Set(wide, table.Maximum()));
   };
   const auto last = hn::Set(SampleTag<uint16_t>(), static_cast<uint16_t>(table.Maximum()));
@@ -92,9 +92,9 @@ template <typename Sample, typename Table>
 Columns Linear(const MosaicRows<Sample> rows, const Rgb<Table>* tables, PackedRow<Sample> out) {
   if (!tables) {
     return ForEachInnerVector(
-        rows, [&](int x) HWY_ATTR { PutPixels(out, x, Join<Sample>(Interpolate(rows, x))); });
+        rows, [&](int x) QX_INLINED { PutPixels(out, x, Join<Sample>(Interpolate(rows, x))); });
   }
-  return ForEachInnerVector(rows, [&](int x) HWY_ATTR {
+  return ForEachInnerVector(rows, [&](int x) QX_INLINED {
     const auto [red, green, blue] = Join<Sample>(Interpolate(rows, x));
     PutPixels(out, x,
               {LookUp(tables->red, red), LookUp(tables->green, green), LookUp(tables->blue, blue)});
@@ -108,12 +108,12 @@ HWY_INLINE V Times(V values, int factor) {
 
 template <typename Sample>
 Columns Grey(const MosaicRows<Sample> rows, Sample* out) {
-  const auto grey = [](const Rgb<Wide<Sample>>& colours) HWY_ATTR {
+  const auto grey = [](const Rgb<Wide<Sample>>& colours) QX_INLINED {
     return hn::ShiftRight<kGreyShift>(Times(colours.red, kGreyWeights.red) +
                                       Times(colours.green, kGreyWeights.green) +
                                       Times(colours.blue, kGreyWeights.blue));
   };
-  return ForEachInnerVector(rows, [&](int x) HWY_ATTR {
+  return ForEachInnerVector(rows, [&](int x) QX_INLINED {
     const auto sites = Interpolate(rows, x);
     hn::StoreU(Join<Sample>(grey(sites.even), grey(sites.odd)), SampleTag<Sample>(), out + x);
   });
@@ -138,7 +138,7 @@ class WeightedSum {
   }
 
   HWY_INLINE Wide<uint8_t> ToBytes() const {
-    const auto limit = [](Wide<std::int16_t> sum) HWY_ATTR {
+    const auto limit = [](Wide<std::int16_t> sum) QX_INLINED {
       return hn::Clamp(hn::ShiftRight<kWeightShift>(sum), hn::Zero(Tag()), hn::Set(Tag(), 255));
     };
     return Join<std::int16_t>(limit(sums_.even), limit(sums_.odd));
@@ -151,7 +151,7 @@ class WeightedSum {
 
 Columns WeightedGrey(const Rows8 rows, const Neighbourhood<int> chromaSiteWeights,
                      const Neighbourhood<int> greenSiteWeights, uint8_t* out) {
-  const auto grey = [](const auto& sums, const Neighbourhood<int>& weights) HWY_ATTR {
+  const auto grey = [](const auto& sums, const Neighbourhood<int>& weights) QX_INLINED {
     return WeightedSum()
         .Add(sums.centre, weights.centre)
         .Add(sums.horizontal, weights.horizontal)
@@ -159,10 +159,11 @@ Columns WeightedGrey(const Rows8 rows, const Neighbourhood<int> chromaSiteWeight
         .Add(sums.diagonal, weights.diagonal)
         .ToBytes();
   };
-  return ForEachInnerVector(rows, [&](int x) HWY_ATTR {
+  return ForEachInnerVector(rows, [&](int x) QX_INLINED {
     const auto sites = Around(rows, x);
-    hn::StoreU(Join<uint8_t>(grey(sites.even, chromaSiteWeights), grey(sites.odd, greenSiteWeights)),
-               SampleTag<uint8_t>(), out + x);
+    hn::StoreU(
+        Join<uint8_t>(grey(sites.even, chromaSiteWeights), grey(sites.odd, greenSiteWeights)),
+        SampleTag<uint8_t>(), out + x);
   });
 }
 
@@ -190,17 +191,17 @@ template <typename Put>
 HWY_INLINE Columns ForEachGroupVector(const Rows8 rows, Columns groups, const Rgb<int>& factors,
                                       Put put) {
   const LaneGain red(factors.red), green(factors.green), blue(factors.blue);
-  const auto amplify = [&](const Rgb<Wide<uint8_t>>& colours) HWY_ATTR {
+  const auto amplify = [&](const Rgb<Wide<uint8_t>>& colours) QX_INLINED {
     return Rgb<Wide<uint8_t>>{red(colours.red), green(colours.green), blue(colours.blue)};
   };
-  return ForEachVector<uint8_t>(groups, rows.parity, [&](int x) HWY_ATTR {
+  return ForEachVector<uint8_t>(groups, rows.parity, [&](int x) QX_INLINED {
     const auto sites = Interpolate(rows, x);
     put(x, Pair<Rgb<Wide<uint8_t>>>{amplify(sites.even), amplify(sites.odd)});
   });
 }
 
 Columns GroupedRGBx(const Rows8& rows, Columns groups, const Rgb<int>& factors, uint8_t* out) {
-  return ForEachGroupVector(rows, groups, factors, [out](int x, const auto& sites) HWY_ATTR {
+  return ForEachGroupVector(rows, groups, factors, [out](int x, const auto& sites) QX_INLINED {
     const SampleTag<uint8_t> d;
     const auto [red, green, blue] = Join<uint8_t>(sites);
     hn::StoreInterleaved4(blue, green, red, hn::Zero(d), d, out + kRGBxStride * x);
@@ -212,7 +213,7 @@ Columns GroupedYUV(const Rows8& rows, Columns groups, const GroupConstants& cons
   const int chromaColumn = IsGreenSite(rows.parity) ? 1 : 0;
   const Pair<Rgb<int>> weights{constants.chromaWeights[chromaColumn],
                                constants.chromaWeights[1 - chromaColumn]};
-  const auto put = [=](int x, const auto& sites) HWY_ATTR {
+  const auto put = [=](int x, const auto& sites) QX_INLINED {
     const auto luma = Join<uint8_t>(WeightedSum().Add(sites.even, kLumaWeights).ToBytes(),
                                     WeightedSum().Add(sites.odd, kLumaWeights).ToBytes());
     const auto chroma =

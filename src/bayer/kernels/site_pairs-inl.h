@@ -11,9 +11,15 @@
 #define QX_BAYER_SITE_PAIRS_INL_H
 #endif
 
+#include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
+#include <atomic>
+
 #include "bayer/kernels/mosaic.h"
+
+// For the lambdas of a row kernel, which the compiler would otherwise call once per vector.
+#define QX_INLINED HWY_ATTR __attribute__((always_inline))
 
 #if HWY_TARGET != HWY_SCALAR
 
@@ -59,7 +65,10 @@ HWY_INLINE Samples<Lane> Join(Wide<Lane> even, Wide<Lane> odd) {
 
 template <typename Sample>
 HWY_INLINE Pair<Wide<Sample>> LoadPairs(const Sample* samples) {
-  return Split(hn::LoadU(SampleTag<Sample>(), samples));
+  const auto pairs = hn::LoadU(SampleTag<Sample>(), samples);
+  // Keeps the compiler from repeating the unaligned load for each half, which costs up to a third.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  return Split(pairs);
 }
 
 template <typename Sample>
@@ -75,6 +84,14 @@ HWY_INLINE Rgb<V> NameVectors(bool redRow, V rowColour, V green, V otherColour) 
   return {redRow ? rowColour : otherColour, green, redRow ? otherColour : rowColour};
 }
 
+// Asks for the output a page ahead, which may lie beyond the image: the processor's own prefetcher
+// stops at the end of each page.
+HWY_INLINE void PrefetchAhead(const void* output) {
+  constexpr std::uintptr_t kDistance = 4096;
+  hwy::Prefetch(
+      reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(output) + kDistance));
+}
+
 // PackedRow::Put() for a vector of pixels.
 template <typename Sample>
 HWY_INLINE void PutPixels(PackedRow<Sample> out, int x, const Rgb<Samples<Sample>>& colours) {
@@ -87,12 +104,14 @@ HWY_INLINE void PutPixels(PackedRow<Sample> out, int x, const Rgb<Samples<Sample
       HWY_ALIGN Sample fresh[kRGBxStride * kLanes];
       hn::StoreInterleaved4(colours.blue, colours.green, colours.red, hn::Zero(d), d, fresh);
       for (std::size_t i = 0; i < kRGBxStride * kLanes; i += kLanes) {
+        PrefetchAhead(pixels + i);
         const auto old = hn::LoadU(d, pixels + i);
         hn::StoreU(hn::OrAnd(hn::Load(d, fresh + i), old, fourthBytes), d, pixels + i);
       }
       return;
     }
   }
+  for (int i = 0; i < 3; i++) PrefetchAhead(pixels + i * hn::Lanes(d));
   hn::StoreInterleaved3(colours.blue, colours.green, colours.red, d, pixels);
 }
 
