@@ -1,0 +1,64 @@
+#include "os/files.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "support/scoped_variable.h"
+#include "support/test_home.h"
+
+namespace qx::os {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Files, HomeFollowsTheEnvironment) {
+  const test::ScopedVariable user("HOME", "/user");
+  const test::ScopedVariable data("XDG_DATA_HOME", "/data");
+  EXPECT_EQ(HomeFolder(), test::Home());
+  const test::ScopedVariable noHome("QX_HOME", std::nullopt);
+  EXPECT_EQ(HomeFolder(), "/data/qx");
+  const test::ScopedVariable emptyData("XDG_DATA_HOME", "");
+  EXPECT_EQ(HomeFolder(), "/user/.local/share/qx");
+}
+
+TEST(Files, ReplacingKeepsLinksAndPermissionsAndLeavesNoTemporary) {
+  const fs::path file = test::Home() / "file";
+  const fs::path link = test::Home() / "link";
+  const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+  ASSERT_FALSE(ReplaceFile(file, "old"));
+  fs::permissions(file, ownerOnly);
+  fs::create_symlink(file, link);
+
+  const std::string bytes = std::string(100'000, '\0') + "end";
+  ASSERT_FALSE(ReplaceFile(link, bytes));
+  EXPECT_EQ(ReadFile(file), bytes);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::status(file).permissions(), ownerOnly);
+  EXPECT_EQ(std::distance(fs::directory_iterator(test::Home()), {}), 2);
+}
+
+TEST(Files, FailuresGiveTheirReason) {
+  std::error_code error;
+  EXPECT_FALSE(ReadFile(test::Home() / "missing", &error));
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+  EXPECT_FALSE(ReadFile(test::Home(), &error));
+  EXPECT_EQ(error, std::errc::is_a_directory);
+  EXPECT_EQ(ReplaceFile(test::Home() / "missing/file", "x"), std::errc::no_such_file_or_directory);
+  EXPECT_EQ(ReplaceFile(test::Home(), "x"), std::errc::is_a_directory);
+}
+
+TEST(Files, EscapedNamesAreShortHarmlessAndDistinct) {
+  const std::string longText(1000, '/');
+  const std::string texts[] = {"..", "a/b", "a%2Fb", "A/b", longText + "1", longText + "2"};
+  std::set<std::string> names;
+  for (const std::string& text : texts) {
+    const std::string name = EscapeFileName(text);
+    EXPECT_EQ(name.find_first_of("./"), std::string::npos) << name;
+    EXPECT_LE(name.size(), 200u);
+    EXPECT_TRUE(names.insert(name).second) << name;
+  }
+}
+
+}  // namespace
+}  // namespace qx::os

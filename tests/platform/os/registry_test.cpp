@@ -1,0 +1,114 @@
+#include "os/registry.h"
+
+#include <gmock/gmock.h>
+
+#include <thread>
+
+#include "os/files.h"
+#include "support/child_process.h"
+#include "support/test_home.h"
+
+namespace qx::os {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+RegistryKey Settings() {
+  return RegistryKey::Create(RegistryRoot::kCurrentUser, "Software\\Settings\\").value();
+}
+
+TEST(Registry, ReadingCreatesNothing) {
+  std::error_code error;
+  EXPECT_FALSE(RegistryKey::Open(RegistryRoot::kCurrentUser, "Software\\Settings", &error));
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+  EXPECT_TRUE(fs::is_empty(test::Home()));
+}
+
+TEST(Registry, RootsAreSeparateAndNamesIgnoreCase) {
+  const std::string bytes("a\0b", 3);
+  ASSERT_FALSE(Settings().WriteValue("Value", bytes));
+  ASSERT_TRUE(Settings().CreateSubKey("Value"));
+  ASSERT_TRUE(Settings().CreateSubKey("VALUE"));
+
+  EXPECT_FALSE(RegistryKey::Open(RegistryRoot::kLocalMachine, "Software\\Settings"));
+  const auto key = RegistryKey::Open(RegistryRoot::kCurrentUser, "SOFTWARE\\settings").value();
+  EXPECT_EQ(key.ReadValue("vALUE"), bytes);
+  EXPECT_THAT(key.SubKeyNames(), ElementsAre("Value"));
+  EXPECT_TRUE(key.DeleteValue("value"));
+  EXPECT_FALSE(key.ReadValue("Value"));
+}
+
+TEST(Registry, AnyNameStaysInsideItsKey) {
+  const std::vector<std::string> names = {"",     "..",   "../../out",          "/abs",
+                                          "a\\b", "name", std::string(300, 'x')};
+  const RegistryKey key = Settings();
+  for (const std::string& name : names) {
+    ASSERT_TRUE(key.CreateSubKey(name)) << name;
+    ASSERT_FALSE(key.WriteValue(name, name)) << name;
+  }
+  EXPECT_EQ(key.SubKeyNames(), names);
+  for (const std::string& name : names) {
+    EXPECT_EQ(key.ReadValue(name), name);
+    EXPECT_TRUE(key.DeleteSubKey(name));
+  }
+  const auto parent = RegistryKey::Open(RegistryRoot::kCurrentUser, "Software").value();
+  EXPECT_THAT(parent.SubKeyNames(), ElementsAre("Settings"));
+}
+
+TEST(Registry, DeletesWholeBranches) {
+  const RegistryKey leaf = Settings().CreateSubKey("A")->CreateSubKey("B").value();
+  ASSERT_FALSE(leaf.WriteValue("v", "1"));
+  EXPECT_TRUE(Settings().DeleteSubKey("a"));
+  EXPECT_FALSE(Settings().DeleteSubKey("a"));
+  EXPECT_FALSE(leaf.ReadValue("v"));
+  EXPECT_TRUE(leaf.WriteValue("v", "2")) << "a deleted key must not come back";
+  EXPECT_THAT(Settings().CreateSubKey("A")->SubKeyNames(), IsEmpty());
+}
+
+TEST(Registry, VolatileKeysDoNotSurviveARestart) {
+  const RegistryKey key = Settings();
+  ASSERT_TRUE(key.CreateSubKey("Kept"));
+  ASSERT_TRUE(key.CreateSubKey("Lost", KeyLifetime::kVolatile)->CreateSubKey("Child"));
+  EXPECT_THAT(key.SubKeyNames(), ElementsAre("Kept", "Lost"));
+
+  for (const auto& entry : fs::recursive_directory_iterator(test::Home())) {
+    if (entry.path().filename() != "boot") continue;
+    ASSERT_FALSE(ReplaceFile(entry.path(), "an earlier run of the machine"));
+  }
+  EXPECT_THAT(key.SubKeyNames(), ElementsAre("Kept"));
+  EXPECT_FALSE(key.OpenSubKey("Lost"));
+  EXPECT_THAT(key.CreateSubKey("Lost").value().SubKeyNames(), IsEmpty());
+}
+
+TEST(Registry, ThreadsMayCreateTheSameKey) {
+  std::jthread threads[4];
+  for (std::jthread& thread : threads) {
+    thread = std::jthread(
+        [] { EXPECT_TRUE(RegistryKey::Create(RegistryRoot::kLocalMachine, "a\\b\\c\\d")); });
+  }
+}
+
+TEST(Registry, AValueIsWholeWhileItIsWrittenAndAfterItsWriterIsKilled) {
+  const std::string first(200'000, 'a');
+  const std::string second(100'000, 'b');
+  const RegistryKey key = Settings();
+  ASSERT_FALSE(key.WriteValue("v", first));
+  test::ChildProcess writer([&](const test::ChildProcess& parent) {
+    parent.Meet();
+    while (!key.WriteValue("v", second) && !key.WriteValue("v", first)) {
+    }
+  });
+  const auto isWhole = [&] {
+    const auto value = key.ReadValue("v");
+    return value == first || value == second;
+  };
+  ASSERT_TRUE(writer.Meet());
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(isWhole());
+  writer.Kill();
+  EXPECT_TRUE(isWhole());
+}
+
+}  // namespace
+}  // namespace qx::os
