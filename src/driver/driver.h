@@ -1,0 +1,138 @@
+// One opened device, as far as it does not depend on the hardware: its property tree, requests,
+// worker, processing chain, memory and settings. A derived class brings the device object and
+// drives the set-up. docs/architecture.md has the threads and the order of the locks.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "driver/chain/device_func_obj.h"
+#include "driver/chain/step_description.h"
+#include "driver/driver_lists.h"
+
+namespace qx {
+
+class CMemMGR;
+class DeviceBase;
+
+enum class ImageProcessingOptimization { kMaximizeSpeed, kMinimizeMemoryUsage };
+enum class ImageProcessingMode { kDefault, kProcessLatestOnly };
+
+enum class EventType {
+  kNone = 0,
+  kPnPArrival = 1,
+  kPnPRemoval = 2,
+  kFrameStart = 4,
+  kHistogramReady = 8
+};
+
+// One switch of a setting's "RequestInfo".
+struct RequestInfoItem {
+  std::string name;
+  ComponentFlags flags;
+  bool defaultValue;
+};
+// By the position of the switch, which is also that of its value in a request's "Info".
+using RequestInfoItems = std::map<EntryIndex, RequestInfoItem>;
+
+class CDriver {
+ public:
+  virtual ~CDriver();
+  CDriver(const CDriver&) = delete;
+  CDriver& operator=(const CDriver&) = delete;
+
+  LogMsgWriter& Log() const;
+  DeviceBase& Device() const;
+  const DriverLists& Lists() const { return lists_; }
+  CComponentRef GetCallbackList() const { return lists_.callbacks; }
+  CComponentRef GetInvisibleList() const { return lists_.hidden; }
+
+  // ---- The chain ----
+
+  CDeviceFuncObj& DeviceObject() const;
+  CFuncObj& BufferStep() const;
+  CameraFormat GetCameraFormat(CComponentRef setting) const;
+  // As the "System" list had them when it last changed.
+  ImageProcessingOptimization Optimization() const;
+  ImageProcessingMode ProcessingMode() const;
+
+  // Runs `first` and the steps behind it on a captured request, under the chain lock unless `first`
+  // only hands it over. Call it with no lock held. It always finishes the request: an exception is
+  // logged, and ends it with an error and its buffer released.
+  void RunSteps(CFuncObj& first, CProcHead& request);
+  // Hands a finished request to the worker. The caller must not touch it afterwards.
+  void PostRequestDone(TRequestResult result, CProcHead& request);
+
+  // ---- Buffers. An installation returns whether it took new memory, and raises when it fails.
+  // ----
+
+  // Describes an image in `layout` and gives it memory. `addUse` must be matched by ReleaseBuffer.
+  bool InstallBuffer(CImageLayout2D& layout, TImageBufferPixelFormat format, int width, int height,
+                     bool autoDelete, BufferMode mode, bool addUse);
+  // For `size` bytes on the heap, which stay. Adds a use.
+  bool InstallBuffer(CImageLayout2D& layout, std::uint32_t size);
+  // For a step's output; adds a use. May point `layout` at the application's own buffer instead.
+  bool InstallBuffer(CProcHead& request, CImageLayout2D*& layout, TImageBufferPixelFormat format,
+                     int width, int height, bool autoDelete);
+  // The same; the buffer goes with its last use if memory usage is to be minimised.
+  bool InstallDestinationBuffer(CProcHead& request, CImageLayout2D*& layout,
+                                TImageBufferPixelFormat format, int width, int height);
+  bool CanAllocateBuffer(BufferMode mode) const;
+  std::uint32_t GetBufferAlignment(BufferMode mode) const;
+  void SetPoolBlockSize(int size);
+
+  // ---- Calibration records, by their device_specific_entry ----
+
+  std::vector<std::uint8_t> ReadDeviceSpecificData(EntryIndex index) const;
+  void WriteDeviceSpecificData(EntryIndex index, std::span<const std::uint8_t> data);
+
+  // ---- For the device object ----
+
+  CComponentRef CreateIOSubsystem();
+  void CreateEventSubsystem();
+  int EventRegister(EventType type);
+  bool IsEventEnabled(EventType type) const;
+  void RaiseEvent(EventType type, int data, std::uint32_t timeStamp_ms);
+  void PulseSettingAttr26();
+
+ protected:
+  explicit CDriver(DeviceBase& device);
+
+  // `steps` lie between the device object and the buffer step, in the order of execution.
+  void CreateImageProcessingList(std::unique_ptr<CDeviceFuncObj> deviceObject,
+                                 std::span<const StepDescription> steps);
+
+  // ---- What a derived driver may add ----
+
+  // Whether the device delivers that value of a request's "Info".
+  virtual bool IsFeatureSupported(EntryIndex /*infoEntry*/) const { return false; }
+  virtual std::unique_ptr<CProcHead> CreateProcHead(CComponentRef list, int number);
+  virtual void CreateInfoFeatures(CComponentRef /*requestTemplate*/, RequestInfoItems&) {}
+  virtual std::vector<FuncObjInsertion> GetCustomFuncObjects() { return {}; }
+  virtual void GetDeviceListNames(std::vector<std::string>& /*names*/) const {}
+
+ private:
+  DriverLists lists_;
+};
+
+// Holds one use of a layout's heap buffer: a temporary image for the length of a call.
+class [[nodiscard]] BufferInstallationScope {
+ public:
+  BufferInstallationScope(CDriver& driver, CImageLayout2D& layout, TImageBufferPixelFormat format,
+                          int width, int height, bool autoDelete)
+      : layout_(layout) {
+    driver.InstallBuffer(layout, format, width, height, autoDelete, BufferMode::kHeap, true);
+  }
+  ~BufferInstallationScope() { layout_.ReleaseBuffer(); }
+  BufferInstallationScope(const BufferInstallationScope&) = delete;
+  BufferInstallationScope& operator=(const BufferInstallationScope&) = delete;
+
+ private:
+  CImageLayout2D& layout_;
+};
+
+}  // namespace qx

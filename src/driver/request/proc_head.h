@@ -1,0 +1,126 @@
+// One image request, and the bridge between it and its property list.
+//
+// A request belongs to one thread at a time: the application's while it is prepared, then the
+// worker's, the device's or the decoupler's, and the queues between them order the accesses. Its
+// lock guards only the state and the step results.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "driver/image/image_layout.h"
+#include "driver/request/request_types.h"
+#include "runtime/property/component_ref.h"
+#include "runtime/thread/stop_watch.h"
+#include "runtime/thread/sync_objects.h"
+
+namespace qx {
+
+class CDriver;
+
+// What the steps and the device settle among themselves while a request is prepared.
+struct FormatNegotiation {
+  // Best first. Filled by the last converter, narrowed by the active steps before it.
+  std::vector<TImageBufferPixelFormat> preferredFormats;
+  // What the application asked for; may be Auto or Raw.
+  TImageBufferPixelFormat destinationFormat = ibpfMono8;
+  // What reaches a step, once its predecessor is prepared. A step that changes it says so here.
+  TImageBufferPixelFormat deliveredFormat = ibpfMono8;
+  // The order in which the camera sends its pixels, as the codes of its description.
+  int tapsXGeometry = 0;
+  int tapsYGeometry = 0;
+
+  // Reset by Configure.
+  int outstandingOutputBuffers = 0;  // steps that will install a buffer of their own
+  bool mustBeProcessed = false;      // the decoupler never lets it bypass the steps
+  bool scalingTaken = false;
+};
+
+// A value of the request's "Info" list. It is published only when it was assigned.
+template <typename T>
+struct InfoValue {
+  InfoValue& operator=(T newValue) {
+    value = newValue;
+    changed = true;
+    return *this;
+  }
+
+  T value{};
+  bool changed = false;
+};
+
+struct RequestInfo {
+  InfoValue<std::int64_t> frameID;
+  InfoValue<std::int64_t> frameNr;
+  InfoValue<int> exposeTime_us;
+  InfoValue<int> exposeStart_us;
+  InfoValue<std::int64_t> timeStamp_us;
+  InfoValue<double> gain_dB;
+  InfoValue<double> missingData_pc;
+  InfoValue<int> videoChannel;
+};
+
+// For the statistics; in seconds.
+struct RequestTiming {
+  CStopWatch captureWatch;
+  CStopWatch processingWatch;
+  double queueTime = 0;
+  double captureTime = 0;
+  double imageProcTime = 0;
+  double formatConvertTime = 0;
+};
+
+class CProcHead {
+ public:
+  CProcHead(CComponentRef list, int number, CDriver& driver);
+  virtual ~CProcHead();
+
+  // kLayoutRequestNumber for the request that is prepared but never executed.
+  int Number() const { return number_; }
+  // Counts the captures of this driver; stamped when the request is queued.
+  std::uint32_t SequenceNumber() const { return sequenceNumber_; }
+
+  // The setting that the request is prepared with, and its two lists for the steps. These are
+  // contents handles: EntryAt gives their entries.
+  CComponentRef Setting() const { return setting_; }
+  CComponentRef ImageProcessing() const { return imageProcessing_; }
+  CComponentRef ImageDestination() const { return imageDestination_; }
+  // The request's own "Info", likewise.
+  CComponentRef InfoList() const { return infoList_; }
+
+  // Whether the buffer consists of parts, of which none is selected for processing.
+  bool HasUnselectedBufferParts() const;
+
+  TRequestResult Result() const { return result_; }
+  void SetResult(TRequestResult result);
+
+  // The first result of a step counts. Takes the request's lock.
+  void RecordStepResult(int stepNumber, TImageProcessingResult result);
+  CCriticalSection& Lock() const { return lock_; }
+
+  // The data size of the current layout, or 0.
+  std::uint64_t GetImageSize() const { return layout ? layout->DataSize() : 0; }
+
+  // Publishes the information values and the step results.
+  virtual void UpdateRequestInfo();
+
+  // The image at the point of the chain that the request has reached. Not owned; may be null.
+  CImageLayout2D* layout = nullptr;
+  FormatNegotiation negotiation;
+  RequestInfo info;
+  RequestTiming timing;
+
+ private:
+  CDriver& driver_;
+  const CComponentRef list_;
+  const int number_;
+  mutable CCriticalSection lock_;
+  std::uint32_t sequenceNumber_ = 0;
+  TRequestResult result_ = TRequestResult::kOK;
+  CComponentRef setting_;
+  CComponentRef imageProcessing_;
+  CComponentRef imageDestination_;
+  CComponentRef infoList_;
+};
+
+}  // namespace qx

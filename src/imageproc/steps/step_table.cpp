@@ -1,0 +1,29 @@
+#include "imageproc/steps/step_table.h"
+
+#include "driver/device/device_base.h"
+#include "imageproc/steps/decoupler_step.h"
+#include "imageproc/steps/rotate_step.h"
+
+namespace qx {
+namespace {
+
+template <typename Step>
+std::unique_ptr<CFuncObj> Create(CDriver& owner) {
+  return std::make_unique<Step>(owner);
+}
+
+std::unique_ptr<CFuncObj> CreateDecoupler(CDriver& owner) {
+  if (!owner.Device().IsUserControlledImageProcessingEnabled()) return nullptr;
+  return std::make_unique<CDecouplerFunc>(owner, owner.BufferStep());
+}
+
+constexpr StepDescription kSteps[] = {
+    {ChainPosition::kDecoupler, CreateDecoupler},
+    {ChainPosition::kRotate, Create<CImageRotateFunc>},
+};
+
+}  // namespace
+
+std::span<const StepDescription> StandardSteps() { return kSteps; }
+
+}  // namespace qx
