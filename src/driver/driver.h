@@ -67,8 +67,7 @@ class CDriver {
   // Hands a finished request to the worker. The caller must not touch it afterwards.
   void PostRequestDone(TRequestResult result, CProcHead& request);
 
-  // ---- Buffers. An installation returns whether it took new memory, and raises when it fails.
-  // ----
+  // ---- Buffers. An installation returns whether it took new memory; it raises on failure. ----
 
   // Describes an image in `layout` and gives it memory. `addUse` must be matched by ReleaseBuffer.
   bool InstallBuffer(CImageLayout2D& layout, TImageBufferPixelFormat format, int width, int height,
@@ -102,9 +101,37 @@ class CDriver {
  protected:
   explicit CDriver(DeviceBase& device);
 
+  // ---- The set-up, in the order of its calls. Each raises when it fails. ----
+
+  // Asks GetDeviceListNames.
+  void CreateRecommendedListsForUIs();
+  // What the application's own buffers must be aligned to.
+  void SetCaptureBufferAlignment(int alignment);
+  CMemMGR& MemoryManager() const;
   // `steps` lie between the device object and the buffer step, in the order of execution.
   void CreateImageProcessingList(std::unique_ptr<CDeviceFuncObj> deviceObject,
                                  std::span<const StepDescription> steps);
+  // Fills the request template, and adds "RequestInfo" to the setting template.
+  void CreateDefRequest();
+  // "DeviceSpecificData" goes to `index` of `parent`, or of "ImagingSubsystem" without one.
+  void InitImagingSubsystem(EntryIndex index, CComponentRef parent);
+  // An empty `basedOn` derives it from the template, and makes it Lists().baseSetting.
+  CComponentRef CreateSetting(const std::string& name, const std::string& basedOn);
+  // Makes as many requests as "RequestCount" says.
+  void UpdateRequestArray();
+  void StartWorkerThread();
+  // "Info/State".
+  void SetStatePresent();
+  // Takes the chain lock: call it with no other lock held.
+  void UpdateAllFuncObjects();
+  // Applies the "System" list, now and after each later change. The last step of the set-up.
+  void ActivateSystemSettings();
+
+  // ---- The tear-down, in this order, from the derived destructor. Both may be called again, and
+  // at any point of a set-up that failed. ----
+
+  void StopWorkerThread();
+  void CloseAllFuncObjects();
 
   // ---- What a derived driver may add ----
 
@@ -114,10 +141,18 @@ class CDriver {
   virtual void CreateInfoFeatures(CComponentRef /*requestTemplate*/, RequestInfoItems&) {}
   virtual std::vector<FuncObjInsertion> GetCustomFuncObjects() { return {}; }
   virtual void GetDeviceListNames(std::vector<std::string>& /*names*/) const {}
+  // Under the tree lock: for each finished request, and with `reset` and no request when the
+  // statistics are reset.
+  virtual void UpdateCustomStatistics(TRequestResult, const CProcHead*, bool /*reset*/) {}
+  // For that hook: writes the number of frames that went missing into "LostImagesCount".
+  void PublishLostImagesCount();
 
  private:
   DriverLists lists_;
 };
+
+// Deletes the driver object that this "DriverData" list belongs to. Raises for any other handle.
+int DeleteDriverInstance(HComponent driverData);
 
 // Holds one use of a layout's heap buffer: a temporary image for the length of a call.
 class [[nodiscard]] BufferInstallationScope {
