@@ -1,0 +1,270 @@
+#include "board/snap_queue.h"
+
+#include <algorithm>
+
+namespace qx::board {
+namespace {
+
+constexpr int kStatusWaiting = kSdkStatusRequest;
+constexpr int kStatusRunning = kStatusWaiting | kSdkStatusVSync | kSdkStatusHSyncChecked |
+                               kSdkStatusHSync | kSdkStatusField0 | kSdkStatusStarted;
+constexpr int kStatusEnded = kStatusRunning | kSdkStatusReady;
+
+int LinesBefore(FrameFault fault, int height) {
+  switch (fault.kind) {
+    case FrameFault::kNone:
+    case FrameFault::kWrongId:
+      return height;
+    case FrameFault::kCut:
+    case FrameFault::kStall:
+      return std::clamp(fault.value, 0, height);
+    default:
+      return 0;
+  }
+}
+
+int ResultWord(FrameFault fault) {
+  if (fault.kind == FrameFault::kCut) return kSdkImageIncomplete;
+  return fault.kind == FrameFault::kResultWord ? fault.value : kSdkOk;
+}
+
+}  // namespace
+
+void SnapQueue::Restart(double frameRate) {
+  ChangeTiming([&] {
+    trigger_ = {};
+    frameRate_ = frameRate;
+    frameStarts_.reset();
+  });
+  counters_.lines = counters_.status = counters_.triggers = 0;
+}
+
+bool SnapQueue::Push(const FrameOrder& order, std::uint32_t id) {
+  {
+    const Lock lock(mutex_);
+    if (count_ == kSdkMaxQueuedSnaps) return false;
+    const TimePoint now = Clock::now();
+    At(count_++) = {order, id, now};
+    StartDueSnaps(now);
+  }
+  changed_.notify_all();
+  return true;
+}
+
+void SnapQueue::DropOldest(int count) {
+  if (Stalled() && count >= started_) busyUntil_ = Clock::now();
+  oldest_ = (oldest_ + count) % kSdkMaxQueuedSnaps;
+  count_ -= count;
+  started_ = std::max(started_ - count, 0);
+}
+
+void SnapQueue::Abort(SdkAbortMode mode) {
+  const Lock lock(mutex_);
+  if (mode == SdkAbortMode::kAll) ++flushes_;
+  DropOldest(mode == SdkAbortMode::kAll ? count_ : std::min(count_, 1));
+  changed_.notify_all();
+  const std::scoped_lock frameStored(storeMutex_);
+}
+
+// Starting snaps
+
+// The time between two snaps that the board starts by itself; zero is at once.
+Clock::duration SnapQueue::Interval() const {
+  if (trigger_.mode == SdkTriggerMode::kFreeRunning) {
+    const double rate = suppliedFrameRate_.value_or(frameRate_);
+    const std::chrono::duration<double> seconds(rate > 0 ? 1 / rate : 0);
+    return std::chrono::round<Clock::duration>(seconds);
+  }
+  const bool periodic = trigger_.mode == SdkTriggerMode::kFrame && trigger_.periodMs > 0;
+  return periodic ? std::chrono::milliseconds(trigger_.periodMs) : Clock::duration::max();
+}
+
+SnapQueue::TimePoint SnapQueue::NextStart() {
+  if (!CanStart()) return kNever;
+  const Clock::duration interval = Interval();
+  if (interval == Clock::duration::max()) return kNever;
+  const TimePoint ready = std::max({At(started_).queuedAt, busyUntil_, firstBeat_});
+  if (interval == Clock::duration::zero()) return ready;
+  return firstBeat_ + ((ready - firstBeat_) / interval + 1) * interval;
+}
+
+void SnapQueue::StartDueSnaps(TimePoint now) {
+  for (TimePoint due = NextStart(); due <= now; due = NextStart()) {
+    if (trigger_.mode != SdkTriggerMode::kFreeRunning) ++counters_.triggers;
+    StartNext(due);
+  }
+}
+
+void SnapQueue::StartNext(TimePoint time) {
+  Snap& snap = At(started_++);
+  if (!faults_.empty()) {
+    snap.fault = faults_.front();
+    faults_.pop_front();
+  }
+  snap.timeStampUs = clock_.At(time);
+  snap.lines = LinesBefore(snap.fault, snap.order.height);
+  busyUntil_ = time;
+  if (frameStarts_) ++*frameStarts_;
+}
+
+// What fell due before the change starts under the old timing.
+template <typename Change>
+void SnapQueue::ChangeTiming(Change change) {
+  const Lock lock(mutex_);
+  const TimePoint now = Clock::now();
+  StartDueSnaps(now);
+  change();
+  firstBeat_ = now;
+  StartDueSnaps(now);
+  changed_.notify_all();
+}
+
+void SnapQueue::SetTrigger(const Trigger& trigger) {
+  ChangeTiming([&] { trigger_ = trigger; });
+}
+
+void SnapQueue::SupplyFrameRate(double frameRate) {
+  ChangeTiming([&] { suppliedFrameRate_ = frameRate; });
+}
+
+// A trigger that finds no snap is lost.
+void SnapQueue::OnTrigger() {
+  const TimePoint now = Clock::now();
+  StartDueSnaps(now);
+  ++counters_.triggers;
+  if (CanStart()) StartNext(now);
+  changed_.notify_all();
+}
+
+void SnapQueue::FireSoftwareTrigger() {
+  const Lock lock(mutex_);
+  if (trigger_.mode == SdkTriggerMode::kFrame) OnTrigger();
+}
+
+void SnapQueue::DriveEdge(SdkEdge edge) {
+  const Lock lock(mutex_);
+  if (trigger_.mode == SdkTriggerMode::kFreeRunning) return;
+  if (edge == trigger_.edge) {
+    OnTrigger();
+  } else if (trigger_.mode == SdkTriggerMode::kStartStop && Stalled()) {
+    At(started_ - 1).fault.kind = FrameFault::kCut;
+    changed_.notify_all();
+  }
+}
+
+// Waiting
+
+// Every waiter wakes by itself when a snap falls due, so starting it needs no notification.
+template <typename Condition>
+bool SnapQueue::WaitUntil(Lock& lock, int timeoutMs, Condition condition) {
+  TimePoint now = Clock::now();
+  const TimePoint deadline = timeoutMs < 0 ? kNever : now + std::chrono::milliseconds(timeoutMs);
+  for (;; now = Clock::now()) {
+    StartDueSnaps(now);
+    if (condition()) return true;
+    if (now >= deadline) return false;
+    const TimePoint wake = std::min(deadline, NextStart());
+    if (wake == kNever) {
+      changed_.wait(lock);
+    } else {
+      changed_.wait_until(lock, wake);
+    }
+  }
+}
+
+// A lost snap stays outstanding until a later one has something to report.
+int SnapQueue::FirstNotLost() {
+  int position = 0;
+  while (position < started_ && At(position).fault.kind == FrameFault::kLost) ++position;
+  return position;
+}
+
+int SnapQueue::Wait(int timeoutMs, SdkSnapInfo& info) {
+  Lock lock(mutex_);
+  const auto aborted = [&, flushes = flushes_] { return count_ == 0 || flushes_ != flushes; };
+  const auto ended = [&] { return FirstNotLost() < started_ - (Stalled() ? 1 : 0); };
+  if (!WaitUntil(lock, timeoutMs, [&] { return aborted() || ended(); })) return TimeOut(lock);
+  if (aborted()) return kSdkWaitAborted;
+  DropOldest(FirstNotLost());
+  return Complete(lock, info);
+}
+
+// The snap stays queued; the lines it has got so far are in its buffer.
+int SnapQueue::TimeOut(Lock& lock) {
+  const Snap snap = At(0);
+  counters_.lines = snap.lines;
+  counters_.status = snap.fault.kind == FrameFault::kStall ? kStatusRunning : kStatusWaiting;
+  Store(lock, snap.order, snap.lines);
+  return kSdkTimeout;
+}
+
+int SnapQueue::Complete(Lock& lock, SdkSnapInfo& info) {
+  const Snap snap = At(0);
+  const bool failsWait = snap.fault.kind == FrameFault::kWaitCode;
+  if (failsWait && snap.fault.value == kSdkTimeout) return TimeOut(lock);
+  DropOldest(1);
+  counters_.lines = snap.lines;
+  counters_.status = kStatusEnded;
+  if (failsWait) return snap.fault.value;
+
+  Store(lock, snap.order, snap.lines);
+  info = {.timeStampUs = snap.timeStampUs,
+          .byteCount = static_cast<std::uint32_t>(snap.order.Size(snap.lines)),
+          .snapId = snap.id + (snap.fault.kind == FrameFault::kWrongId ? snap.fault.value : 0),
+          .result = static_cast<std::uint16_t>(ResultWord(snap.fault)),
+          .lineCount = static_cast<std::uint32_t>(snap.lines)};
+  return kSdkOk;
+}
+
+// Gives up the queue's lock, so that the next snap can be queued meanwhile, but only after taking
+// the one that makes an abort wait.
+void SnapQueue::Store(Lock& lock, const FrameOrder& order, int lines) {
+  const std::scoped_lock storing(storeMutex_);
+  lock.unlock();
+  if (lines > 0) camera_.Deliver(order, lines);
+}
+
+// Events
+
+void SnapQueue::ResetFrameStarts() {
+  const Lock lock(mutex_);
+  StartDueSnaps(Clock::now());
+  frameStarts_ = 0;
+  changed_.notify_all();
+}
+
+bool SnapQueue::TakeFrameStart(int timeoutMs) {
+  Lock lock(mutex_);
+  if (!frameStarts_) {
+    frameStarts_ = 0;
+    changed_.notify_all();
+  }
+  if (!WaitUntil(lock, timeoutMs, [&] { return frameStarts_ > 0u; })) return false;
+  --*frameStarts_;
+  return true;
+}
+
+// The control interface
+
+void SnapQueue::AddFault(FrameFault fault) {
+  const Lock lock(mutex_);
+  StartDueSnaps(Clock::now());
+  faults_.push_back(fault);
+}
+
+int SnapQueue::Count() {
+  const Lock lock(mutex_);
+  return count_;
+}
+
+bool SnapQueue::WaitForCount(int count, int timeoutMs) {
+  Lock lock(mutex_);
+  return WaitUntil(lock, timeoutMs, [&] { return count_ >= count; });
+}
+
+bool SnapQueue::WaitForListener(int timeoutMs) {
+  Lock lock(mutex_);
+  return WaitUntil(lock, timeoutMs, [&] { return frameStarts_.has_value(); });
+}
+
+}  // namespace qx::board

@@ -1,0 +1,134 @@
+// A board's queued snaps and the trigger that releases them. Any thread may call.
+//
+// There is no thread behind it. Whoever calls first works out which snaps have fallen due since,
+// and the thread that waits for a frame also stores it, outside the queue's lock. So a free-running
+// board never sleeps and hands nothing over.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "board/board_clock.h"
+#include "board/board_settings.h"
+#include "board/camera.h"
+#include "qx/board_sdk.h"
+
+namespace qx::board {
+
+// How a frame goes wrong.
+struct FrameFault {
+  enum Kind {
+    kNone,
+    kCut,         // ends after `value` lines
+    kStall,       // stays open after `value` lines
+    kLost,        // leaves no result
+    kWrongId,     // reports an id that is off by `value`
+    kResultWord,  // ends with the result `value`
+    kWaitCode,    // its wait returns `value`
+  };
+
+  Kind kind = kNone;
+  int value = 0;
+};
+
+class SnapQueue {
+ public:
+  // What the kernel's capture node tells about the snap last waited for, and about the trigger.
+  struct Counters {
+    std::atomic<int> lines = 0;
+    std::atomic<int> status = 0;  // SdkSnapStatusBits
+    std::atomic<int> triggers = 0;
+  };
+
+  SnapQueue(Camera& camera, const BoardClock& clock) : camera_(camera), clock_(clock) {}
+
+  // The state of a freshly initialised board. `frameRate` 0 is as fast as asked.
+  void Restart(double frameRate);
+
+  bool Push(const FrameOrder& order, std::uint32_t id);  // false when full
+  int Wait(int timeoutMs, SdkSnapInfo& info);
+  void Abort(SdkAbortMode mode);
+
+  void SetTrigger(const Trigger& trigger);
+  void FireSoftwareTrigger();
+  void DriveEdge(SdkEdge edge);
+
+  void ResetFrameStarts();
+  bool TakeFrameStart(int timeoutMs);
+
+  Counters& GetCounters() { return counters_; }
+
+  // For the control interface. The rate outranks that of Restart, and outlasts it.
+  void SupplyFrameRate(double frameRate);
+  void AddFault(FrameFault fault);
+  int Count();
+  bool WaitForCount(int count, int timeoutMs);
+  bool WaitForListener(int timeoutMs);
+
+ private:
+  using Lock = std::unique_lock<std::mutex>;
+  using TimePoint = Clock::time_point;
+  static constexpr TimePoint kNever = TimePoint::max();
+
+  struct Snap {
+    FrameOrder order;
+    std::uint32_t id = 0;
+    TimePoint queuedAt;
+
+    // Known once it has started.
+    FrameFault fault;
+    std::uint64_t timeStampUs = 0;
+    int lines = 0;
+  };
+
+  Snap& At(int position) { return ring_[(oldest_ + position) % kSdkMaxQueuedSnaps]; }
+  void DropOldest(int count);
+
+  bool Stalled() { return started_ > 0 && At(started_ - 1).fault.kind == FrameFault::kStall; }
+  bool CanStart() { return started_ < count_ && !Stalled(); }
+  Clock::duration Interval() const;
+  TimePoint NextStart();
+  void StartDueSnaps(TimePoint now);
+  void StartNext(TimePoint time);
+  void OnTrigger();
+  template <typename Change>
+  void ChangeTiming(Change change);
+
+  template <typename Condition>
+  bool WaitUntil(Lock& lock, int timeoutMs, Condition condition);
+  int FirstNotLost();
+  int TimeOut(Lock& lock);
+  int Complete(Lock& lock, SdkSnapInfo& info);
+  void Store(Lock& lock, const FrameOrder& order, int lines);
+
+  Camera& camera_;
+  const BoardClock& clock_;
+  Counters counters_;
+
+  std::mutex storeMutex_;  // held while a frame is written; taken after mutex_
+  std::mutex mutex_;       // guards all that follows
+  std::condition_variable changed_;
+
+  std::array<Snap, kSdkMaxQueuedSnaps> ring_;
+  int oldest_ = 0;
+  int count_ = 0;
+  int started_ = 0;  // so many of the oldest have started
+  std::uint64_t flushes_ = 0;
+
+  Trigger trigger_;
+  double frameRate_ = 0;
+  std::optional<double> suppliedFrameRate_;
+  TimePoint firstBeat_;  // paced snaps start a whole number of intervals after it
+  TimePoint busyUntil_;  // and later than this
+
+  std::optional<std::uint64_t> frameStarts_;  // not taken yet; nothing while nobody listens
+  std::deque<FrameFault> faults_;
+};
+
+}  // namespace qx::board
