@@ -24,7 +24,7 @@ extern const ConstantPrimitive<uint16_t, 1> ippiThreshold_GT_16u_C1IR;
 extern const ConstantPrimitive<uint16_t, 3> ippiThreshold_GT_16u_C3IR;
 
 // (image, one factor per channel, scale): sample x factor / 2^scale, to nearest with ties to even,
-// saturated. The scale is at least 0 and at most the bits of a sample.
+// saturated. The scale is at least 0 and below the bits of a sample.
 template <typename Sample, std::size_t kConstants>
 using MultiplyPrimitive = Primitive<ImageView<Sample>, const std::array<Sample, kConstants>&, int>;
 

@@ -15,8 +15,8 @@ namespace qx {
 struct ResizeAxis {
   int sourceLength = 0;
   int taps = 0;                // consecutive source indices per destination index
-  std::vector<int> first;      // the first of them; all lie inside the source
-  std::vector<float> weights;  // `taps` per destination index
+  std::vector<int> first;      // the first of them; it never falls
+  std::vector<float> weights;  // `taps` per destination index; 0 beyond a very short source
 };
 
 // The coefficients of one resize, for any sample type and channel count. Keep it between frames:
