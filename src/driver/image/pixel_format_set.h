@@ -9,6 +9,13 @@ namespace qx {
 
 class PixelFormatSet {
  public:
+  constexpr PixelFormatSet() = default;
+  // Implicit: a format, or a braced list of formats and sets, is a set.
+  constexpr PixelFormatSet(TImageBufferPixelFormat format) : bits_(Bit(format)) {}
+  template <typename... More>
+  constexpr PixelFormatSet(PixelFormatSet first, PixelFormatSet second, More... more)
+      : bits_(((first.bits_ | second.bits_) | ... | PixelFormatSet(more).bits_)) {}
+
   // False when it was there already.
   constexpr bool Insert(TImageBufferPixelFormat format) {
     const bool isNew = !Contains(format);
