@@ -2,6 +2,8 @@
 
 #include "driver/device/device_base.h"
 #include "imageproc/steps/decoupler_step.h"
+#include "imageproc/steps/format_convert_steps.h"
+#include "imageproc/steps/format_reinterpreter_step.h"
 #include "imageproc/steps/rotate_step.h"
 
 namespace qx {
@@ -19,7 +21,10 @@ std::unique_ptr<CFuncObj> CreateDecoupler(CDriver& owner) {
 
 constexpr StepDescription kSteps[] = {
     {ChainPosition::kDecoupler, CreateDecoupler},
+    {ChainPosition::kFormatConvertInternal, Create<CImageFormatConvertFuncInternal>},
+    {ChainPosition::kFormatReinterpreter, Create<CFormatReinterpreterFunc>},
     {ChainPosition::kRotate, Create<CImageRotateFunc>},
+    {ChainPosition::kFormatConvert, Create<CImageFormatConvertFuncWithProperties>},
 };
 
 }  // namespace
