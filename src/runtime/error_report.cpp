@@ -26,8 +26,9 @@ int ReportWarning(const LogMsgWriter& log, const char* function, int code, const
   return SetLastError(code, text);
 }
 
-int LogFailure(const LogMsgWriter& log, const char* function, const Eqx& error) {
-  log.writeError("%s failed (exception: %s(%d))\n", function, error.what(), error.getErrorCode());
+int LogFailure(const LogMsgWriter& log, const char* function, const Eqx& error,
+               const char* wording) {
+  log.writeError(wording, function, error.what(), error.getErrorCode());
   return error.getErrorCode();
 }
 

@@ -42,17 +42,30 @@ int ReportingErrors(const LogMsgWriter& log, const char* function, const Body& b
   }
 }
 
-// Logs that the function "failed (exception: ...)", and returns the exception's code.
-int LogFailure(const LogMsgWriter& log, const char* function, const Eqx& error);
+// Wordings for LogFailure. Each takes the function, the exception's text and its code.
+inline constexpr char kFailedWording[] = "%s failed (exception: %s(%d))\n";
+inline constexpr char kExceptionWording[] = "%s: Exception %s(%d)\n";
+inline constexpr char kExceptionColonWording[] = "%s: Exception: %s(%d)\n";
+inline constexpr char kErrorWording[] = "%s: ERROR!!! %s(%d)\n";
 
-// Runs the body of a change handler. An exception goes to LogFailure.
+// Only logs the exception, and returns its code.
+int LogFailure(const LogMsgWriter& log, const char* function, const Eqx& error,
+               const char* wording = kFailedWording);
+
+// Runs the body of a change handler or the like. An exception goes to LogFailure.
 template <typename Body>
-int LoggingFailure(const LogMsgWriter& log, const char* function, const Body& body) {
+int LoggingFailure(const LogMsgWriter& log, const char* function, const char* wording,
+                   const Body& body) {
   try {
     return ResultOf(body);
   } catch (const Eqx& error) {
-    return LogFailure(log, function, error);
+    return LogFailure(log, function, error, wording);
   }
+}
+
+template <typename Body>
+int LoggingFailure(const LogMsgWriter& log, const char* function, const Body& body) {
+  return LoggingFailure(log, function, kFailedWording, body);
 }
 
 }  // namespace qx
