@@ -78,6 +78,8 @@ bool BayerMosaicConversion::HasFeature(std::uint32_t feature) const {
   return (state_.processorFeatures & feature) != 0;
 }
 
+bool BayerMosaicConversion::HasGroupedKernels() const { return HasFeature(kMMX | kSSE2); }
+
 void BayerMosaicConversion::ConvertLinearToRGB888Packed(const TIMAGE& source,
                                                         const TIMAGE& destination) const {
   const auto mosaic = CommonArea<uint8_t>(source, destination, state_.parity);

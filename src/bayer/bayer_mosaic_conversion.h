@@ -51,6 +51,9 @@ class BayerMosaicConversion {
   BayerMosaicConversionImpl& State() { return state_; }
   const BayerMosaicConversionImpl& State() const { return state_; }
 
+  // Whether the feature word offers MMX or SSE2. Any thread may ask.
+  bool HasGroupedKernels() const;
+
   // Each operation converts the area that both images cover, which must be at least 2 x 2. Packed
   // RGB is written blue first.
   void ConvertLinearToRGB888Packed(const TIMAGE& source, const TIMAGE& destination) const;
@@ -63,7 +66,7 @@ class BayerMosaicConversion {
   void ConvertRawToPlanes8(const TIMAGE& source, const TIMAGE& destination) const;
   void ConvertRawToPlanes16(const TIMAGE& source, const TIMAGE& destination) const;
 
-  // These make one row of every two. The planar ones want an even height and lay out the red, green
+  // These make one row of every two. The planar ones lay out the red, green
   // and blue planes of the halved image.
   void ConvertLinearPackedToRGBPacked(const TIMAGE& source, const TIMAGE& destination) const;
   void ConvertLinearPackedToRGBDeepPacked(const TIMAGE& source, const TIMAGE& destination) const;

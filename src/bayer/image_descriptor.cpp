@@ -1,5 +1,7 @@
 #include "bayer/image_descriptor.h"
 
+#include "driver/image/image_layout.h"
+
 namespace qx {
 
 CImage::CImage(int width, int height, int bitsPerPixel, int bytesPerPixel, int channelCount)
@@ -13,13 +15,13 @@ CImage::CImage(int width, int height, int bitsPerPixel, int bytesPerPixel, int c
   data = ownData_.get();
 }
 
-CImage::CImage(const Image& image)
-    : TIMAGE{.data = image.planes[0],
-             .pitch = image.pitches[0],
-             .width = image.width,
-             .height = image.height,
-             .bytesPerPixel = image.Info().pixelPitch[0],
-             .bitsPerPixel = image.Info().bitDepth * image.Info().ChannelCount(),
-             .channelCount = image.Info().ChannelCount()} {}
+CImage::CImage(const CImageLayout2D& layout)
+    : TIMAGE{.data = layout.Data(),
+             .pitch = layout.LinePitch(),
+             .width = layout.Width(),
+             .height = layout.Height(),
+             .bytesPerPixel = layout.Info().pixelPitch[0],
+             .bitsPerPixel = layout.Info().bitDepth * layout.ChannelCount(),
+             .channelCount = layout.ChannelCount()} {}
 
 }  // namespace qx

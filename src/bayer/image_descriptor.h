@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "qx/image.h"
+#include "qx/image_view.h"
 
 namespace qx {
+
+class CImageLayout2D;
 
 struct TIMAGE {
   std::uint8_t* data = nullptr;
@@ -31,8 +33,8 @@ class CImage : public TIMAGE {
   // Owns uninitialised lines without gaps.
   CImage(int width, int height, int bitsPerPixel, int bytesPerPixel, int channelCount);
 
-  // Borrows the first plane of `image`.
-  explicit CImage(const Image& image);
+  // Borrows the layout's memory; the data is null if it has none.
+  explicit CImage(const CImageLayout2D& layout);
 
  private:
   std::unique_ptr<std::uint8_t[]> ownData_;

@@ -1,6 +1,7 @@
 #include "imageproc/steps/step_table.h"
 
 #include "driver/device/device_base.h"
+#include "imageproc/steps/bayer_step.h"
 #include "imageproc/steps/decoupler_step.h"
 #include "imageproc/steps/format_convert_steps.h"
 #include "imageproc/steps/format_reinterpreter_step.h"
@@ -23,6 +24,7 @@ constexpr StepDescription kSteps[] = {
     {ChainPosition::kDecoupler, CreateDecoupler},
     {ChainPosition::kFormatConvertInternal, Create<CImageFormatConvertFuncInternal>},
     {ChainPosition::kFormatReinterpreter, Create<CFormatReinterpreterFunc>},
+    {ChainPosition::kBayerConversion, Create<CBayerConversionFunc>},
     {ChainPosition::kRotate, Create<CImageRotateFunc>},
     {ChainPosition::kFormatConvert, Create<CImageFormatConvertFuncWithProperties>},
 };
