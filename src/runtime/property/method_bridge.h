@@ -5,7 +5,7 @@
 // The member's parameters say what it is handed, in order:
 //   int, const char*   the next parameter of the call (a text is never null)
 //   CComponentRef      the next parameter as a handle: for a change handler, what it is attached to
-//   UParam*            the next parameter itself, to write to
+//   UParam*            the next parameter itself, to check or write to; null if the call has none
 //   CalledMethod       no parameter, but the method's own handle, through which it finds siblings
 // It returns a result code or nothing. Its class has `Log()`, which gives a LogMsgWriter.
 #pragma once
@@ -32,6 +32,9 @@ int ReportParameterCount(const LogMsgWriter& log, std::size_t got, std::size_t n
 int ReportNullText(const LogMsgWriter& log);
 int ReportException(const LogMsgWriter& log, const std::exception& error);
 
+template <typename T>
+constexpr bool kNeedsParameter = !std::is_same_v<T, CalledMethod> && !std::is_same_v<T, UParam*>;
+
 // Hands out a call's parameters one after the other.
 struct ParameterReader {
   template <typename T>
@@ -41,7 +44,7 @@ struct ParameterReader {
     } else if constexpr (std::is_same_v<T, CComponentRef>) {
       return CComponentRef{Next<HComponent>()};
     } else if constexpr (std::is_same_v<T, UParam*>) {
-      return next++;
+      return next == end ? nullptr : next++;
     } else if constexpr (std::is_same_v<T, const char*>) {
       const UParam& param = *next++;
       const char* text = param.tag == ParamTag::kString ? param.value.As<T>() : nullptr;
@@ -54,6 +57,7 @@ struct ParameterReader {
 
   HComponent method;
   UParam* next;
+  UParam* end;
   bool sawNullText = false;
 };
 
@@ -66,9 +70,9 @@ struct Signature<Result (Class::*)(Args...)> {
 
   template <auto kMember>
   static int Call(Object& object, HComponent method, std::span<UParam> params) {
-    constexpr std::size_t kNeeded = (std::size_t{0} + ... + !std::is_same_v<Args, CalledMethod>);
+    constexpr std::size_t kNeeded = (std::size_t{0} + ... + kNeedsParameter<Args>);
     if (params.size() < kNeeded) return ReportParameterCount(object.Log(), params.size(), kNeeded);
-    ParameterReader reader{method, params.data()};
+    ParameterReader reader{method, params.data(), params.data() + params.size()};
     const std::tuple<Object&, Args...> arguments{object, reader.Next<Args>()...};  // in order
     if (reader.sawNullText) return ReportNullText(object.Log());
     return ResultOf([&] { return std::apply(kMember, arguments); });

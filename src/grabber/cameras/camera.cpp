@@ -1,0 +1,135 @@
+#include "grabber/cameras/camera.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "driver/driver_lists.h"
+#include "grabber/cameras/camera_container.h"
+#include "runtime/error_report.h"
+#include "runtime/property/property_builder.h"
+#include "runtime/text.h"
+
+namespace qx {
+namespace {
+
+using namespace description_entry;
+
+constexpr char kNameSeparator = '_';
+
+constexpr DictEntry kUndefinedOutput[] = {{"Undefined", CameraOutput::kUndefined}};
+constexpr DictEntry kInterlacedTypes[] = {
+    {"None", InterlacedType::kNone},
+    {"Interlaced", InterlacedType::kInterlaced},
+    {"InvertedInterlaced", InterlacedType::kInvertedInterlaced}};
+constexpr DictEntry kBayerParities[] = {
+    {"Green-red", bmpGR}, {"Red-green", bmpRG}, {"Blue-green", bmpBG}, {"Green-blue", bmpGB}};
+
+void NarrowAxis(int& start, int& length, int userStart, int userLength) {
+  const auto limited = [](std::int64_t value, std::int64_t highest) {
+    return static_cast<int>(std::max<std::int64_t>(std::min(value, highest), 0));
+  };
+  start = limited(std::int64_t{start} + userStart, std::numeric_limits<int>::max());
+  length = limited(std::int64_t{length} - std::max(userStart, 0), userLength);
+}
+
+}  // namespace
+
+Rectangle ReadFourEntryInts(CComponentRef aoi) {
+  const CComponentRef list = aoi.Contents();
+  return {list.EntryAt(aoi_entry::kX).ReadInt(), list.EntryAt(aoi_entry::kY).ReadInt(),
+          list.EntryAt(aoi_entry::kW).ReadInt(), list.EntryAt(aoi_entry::kH).ReadInt()};
+}
+
+void WriteFourEntryInts(CComponentRef aoi, const Rectangle& area) {
+  aoi.Child(aoi_entry::kX).WriteInt(area.x);
+  aoi.Child(aoi_entry::kW).WriteInt(area.width);
+  aoi.Child(aoi_entry::kY).WriteInt(area.y);
+  aoi.Child(aoi_entry::kH).WriteInt(area.height);
+}
+
+LogMsgWriter& CCamera::Log() const { return container_.Log(); }
+
+void CCamera::CreateBase(CComponentRef templateList) {
+  if (templateList.HasChild("Name")) return;  // an earlier class of the board has done this
+  AddProperty(
+      templateList,
+      StringProperty{.index = kName, .name = "Name", .flags = kInfo, .value = kGenericName});
+  AddProperty(templateList, IntProperty{.index = kVideoOutput,
+                                        .name = "VideoOutput",
+                                        .flags = kReadWrite | kGrowable,
+                                        .dictionary = kUndefinedOutput,
+                                        .value = CameraOutput::kUndefined});
+  templateList.CreateListCopy(container_.AoiTemplate(), "ActiveVideoAoi", kActiveVideoAoi);
+  AddProperty(templateList, IntProperty{.index = kInterlacedType,
+                                        .name = "InterlacedType",
+                                        .dictionary = kInterlacedTypes,
+                                        .value = InterlacedType::kNone});
+}
+
+void CCamera::CreateBayerParity(CComponentRef templateList) {
+  AddProperty(templateList, IntProperty{.index = kBayerParity,
+                                        .name = "BayerParity",
+                                        .flags = kSetting | kHidden,
+                                        .dictionary = kBayerParities,
+                                        .value = bmpGR});
+}
+
+void CCamera::UpdateBayerParityVisibility(CComponentRef entry) {
+  const auto format = entry.EntryAt(kFormat).ReadAs<CameraFormat>();
+  entry.EntryAt(kBayerParity).SetHidden(format != CameraFormat::kBayer);
+}
+
+void CCamera::SetVisibleProperties(CComponentRef description) const {
+  LoggingFailure(Log(), "qx::CCamera::SetVisibleProperties", kErrorWording, [&] {
+    ShowOnly(description, {kName, kVideoOutput, kCopy, kExport, kImport});
+  });
+}
+
+void CCamera::ReadActiveVideoAoi(CComponentRef cameraList, Rectangle& area) {
+  if (cameraList.EntryAt(camera_entry::kAoiMode).ReadAs<AoiMode>() != AoiMode::kUser) return;
+  const Rectangle user = ReadFourEntryInts(cameraList.EntryAt(camera_entry::kAoi));
+  NarrowAxis(area.x, area.width, user.x, user.width);
+  NarrowAxis(area.y, area.height, user.y, user.height);
+}
+
+void CCamera::SetClassTexts(CComponentRef description) const {
+  description.SetAttr25(className_).SetAttr31(className_ + "CameraDescription");
+}
+
+void CCamera::InitDescriptionList(CComponentRef description, const std::string& name) const {
+  SetClassTexts(description.SetDocString(className_ + " camera description"));
+  description.Child(kName).WriteString(name);
+}
+
+int CCamera::SaveToFile(CComponentRef description) const {
+  std::string name = description.Child(kName).ReadString();
+  if (name == kGenericName) {
+    Log().writeError(
+        "%s: It is not allowed to save 'Generic' camera descriptions. Changes in these lists will "
+        "only be temporary.\n",
+        "qx::CCamera::SaveToFile");
+    return kErrExecutionProhibited;
+  }
+  if (!IsValidDescriptionName(name)) return kErrBadParameter;
+  if (!endsWithNoCase(name, kXmlFileExtension)) name += kXmlFileExtension;
+  description.SaveToFile(container_.Folder() + BuildDescriptionName(className_, name),
+                         kWriteDescriptionFile, StorageScope::kSystem);
+  return kNoError;
+}
+
+std::string CCamera::BuildDescriptionName(std::string_view className, std::string_view suffix) {
+  return (std::string(className) + kNameSeparator).append(suffix);
+}
+
+std::optional<CCamera::SplitName> CCamera::SplitDescriptionName(std::string_view text) {
+  const std::size_t separator = text.find(kNameSeparator);
+  if (separator == text.npos || separator + 1 == text.size()) return std::nullopt;
+  return SplitName{std::string(text.substr(0, separator)), std::string(text.substr(separator + 1))};
+}
+
+bool CCamera::IsValidDescriptionName(std::string_view name) {
+  return !name.empty() && name.find_first_of("/\\") == name.npos;
+}
+
+}  // namespace qx

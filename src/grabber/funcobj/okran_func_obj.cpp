@@ -1,0 +1,221 @@
+#include "grabber/funcobj/okran_func_obj.h"
+
+#include <algorithm>
+
+#include "grabber/funcobj/grabber_request.h"
+#include "os/clock.h"
+
+namespace qx {
+namespace {
+
+constexpr int kAbortTimeout_ms = 1000;
+constexpr int kEventWait_ms = 200;
+
+constexpr DictEntry kTriggerModes[] = {{"Off", TriggerMode::kOff},
+                                       {"OnFallingEdge", TriggerMode::kOnFallingEdge},
+                                       {"OnRisingEdge", TriggerMode::kOnRisingEdge},
+                                       {"Periodically(SW)", TriggerMode::kPeriodically},
+                                       {"OnDemand(SW)", TriggerMode::kOnDemand}};
+
+void ProgramTrigger(SdkDevice& device, const Trigger& trigger) {
+  using enum TriggerMode;
+  const TriggerMode mode = trigger.mode;
+  if (trigger.IsStartStop()) {
+    device.SetTriggerMode(SdkTriggerMode::kStartStop);
+    device.SetTriggerEdge(mode == kStartOnRisingStopOnFallingEdge ? SdkEdge::kRising
+                                                                  : SdkEdge::kFalling);
+    return;
+  }
+  device.SetTriggerPeriod(mode == kPeriodically ? trigger.period_ms : 0);
+  if (mode == kOnFallingEdge) device.SetTriggerEdge(SdkEdge::kFalling);
+  if (mode == kOnRisingEdge) device.SetTriggerEdge(SdkEdge::kRising);
+  device.SetTriggerMode(mode == kOff ? SdkTriggerMode::kFreeRunning : SdkTriggerMode::kFrame);
+}
+
+// Runs a part of the set-up whose failure is only logged.
+void LoggingSetUp(const LogMsgWriter& log, const std::string& function, CComponentRef list,
+                  FunctionRef<void()> body) {
+  try {
+    body();
+  } catch (const Eqx& error) {
+    log.writeError("%s(%d) failed (exception: %s(%d))\n", function.c_str(), list.Handle(),
+                   error.what(), error.getErrorCode());
+  }
+}
+
+}  // namespace
+
+COkranFuncObj::COkranFuncObj(CDriver& owner, std::string className, CQxSDK& sdk)
+    : CqxSDKGrabberFuncObj(owner, std::move(className), sdk) {
+  constexpr char kFunction[] = "qx::COkranFuncObj::COkranFuncObj";
+  if (!sdk.Kernel().HasCallEntry()) Log().writeError("%s: qxKernelCallFunc not found", kFunction);
+  if (!sdk.Kernel().HasReadEntry())
+    Log().writeError("%s: qxKernelGetNodePropS not found", kFunction);
+  eventThread_.SetPriority(ThreadPriority::kTimeCritical);
+}
+
+CComponentRef COkranFuncObj::CreateBase() {
+  const CComponentRef list = CGrabberFuncObj::CreateBase();
+  AddProperty(list, IntProperty{.index = camera_entry::kTriggerMode,
+                                .name = "TriggerMode",
+                                .dictionary = kTriggerModes,
+                                .value = TriggerMode::kOff,
+                                .onChange = CreateHandler<&COkranFuncObj::TriggerChanged>(
+                                    "OKRANTriggerHandler@ii")});
+  AddProperty(list, IntProperty{.index = camera_entry::kSoftwareTriggerPeriod,
+                                .name = "SoftwareTriggerPeriod_ms",
+                                .flags = kReadWrite,
+                                .min = 0,
+                                .max = 10000,
+                                .value = 100});
+  return list;
+}
+
+void COkranFuncObj::TriggerChanged(CComponentRef mode) {
+  mode.EntryAt(camera_entry::kSoftwareTriggerPeriod)
+      .SetHidden(mode.ReadAs<TriggerMode>() != TriggerMode::kPeriodically);
+}
+
+void COkranFuncObj::CreateIOSubSystem(std::unique_ptr<BoardIO> io, BoardIO::Names outputs,
+                                      BoardIO::Names inputs) {
+  io_ = std::move(io);
+  LoggingFailure(Log(), "qx::COkranFuncObj::CreateIOSubSystem", kExceptionWording,
+                 [&] { io_->CreateIOSubSystem(outputs, inputs); });
+  io_->AttachIOHandlers();
+}
+
+void COkranFuncObj::InitExternalListAccess(CComponentRef driverData) {
+  LoggingSetUp(Log(), "qx::COkranFuncObj::InitExternalListAccess", driverData, [&] {
+    CGrabberFuncObj::InitExternalListAccess(driverData);
+    io_->ProgramBoard();
+  });
+  LoggingSetUp(Log(), QualifiedName("InitExternalListAccess"), driverData, [&] { InitBoard(); });
+  // A stored setting may have enabled the event before the board was open.
+  RunEventThread(Owner().IsEventEnabled(EventType::kFrameStart));
+}
+
+void COkranFuncObj::Close() {
+  RunEventThread(false);
+  CqxSDKGrabberFuncObj::Close();
+}
+
+// ---- Programming ----
+
+void COkranFuncObj::ApplyTrigger(const Trigger& trigger) {
+  if (!trigger_.ChangesTo(trigger)) return;
+  ProgramTrigger(*sdk_.Device(), trigger);
+  softwareTrigger_ = trigger.mode == TriggerMode::kOnDemand;
+}
+
+void COkranFuncObj::ApplyVideoChannel(int channel) {
+  if (!videoChannel_.ChangesTo(channel)) return;
+  sdk_.Device()->SelectVideoChannel(static_cast<std::uint16_t>(channel + 1));
+}
+
+void COkranFuncObj::ApplyPixelFormat(TImageBufferPixelFormat format) {
+  if (pixelFormat_.ChangesTo(format)) sdk_.SetPixelFormat(format);
+}
+
+void COkranFuncObj::SetLineMode(ScanMode mode) {
+  if (!scanMode_.ChangesTo(mode)) return;
+  sdk_.Kernel().SetProperty(kSdkNodeLineMode, mode == ScanMode::kLine ? "1" : "0");
+}
+
+// ---- Waiting for a frame ----
+
+int COkranFuncObj::WaitForImage(CProcHead& request, const CGrabberData& data) {
+  int result = snapInfo_.result;
+  if (!imageLost_) {
+    if (softwareTrigger_) sdk_.Device()->SetOutput(kSdkSoftwareTrigger, 1);
+    result = sdk_.WaitForSnap(data.timeout_ms, snapInfo_);
+  }
+
+  if (result == kSdkOk) {
+    if (data.trigger.IsStartStop()) {
+      Log().writeError("%s: Start/Stop mode: Number of lines are reached before stop event.\n",
+                       "qx::COkranFuncObj::WaitForImage");
+      result = kSdkImageIncomplete;
+    }
+    result = CheckForIDOverruns(request, result);
+  } else if (result == kSdkTimeout) {
+    result = EndTimedOutSnap(request);
+  } else if (result == kSdkImageIncomplete && data.trigger.IsStartStop()) {
+    // The stop edge came first: in this mode that is a whole frame.
+    CImageLayout2D& layout = *request.layout;
+    const std::int64_t lines = std::int64_t{snapInfo_.byteCount} / layout.LinePitch();
+    layout.Relabel(layout.Format(), layout.Width(),
+                   static_cast<int>(std::min<std::int64_t>(lines, layout.Height())));
+    result = kSdkOk;
+  }
+  static_cast<ProcHeadOKRAN&>(request).SetLineCount(snapInfo_.lineCount);
+  return result;
+}
+
+// A frame that had begun is incomplete rather than timed out.
+int COkranFuncObj::EndTimedOutSnap(const CProcHead& request) {
+  LogHWSnapInfo(request);
+  const bool begun = sdk_.Kernel().ReadProperty(kSdkNodeLineCount).value_or(0) != 0;
+  if (sdk_.Device()->AbortSnap(SdkAbortMode::kOldest, kAbortTimeout_ms) == kSdkTimeout) {
+    Log().writeError("%s: * qxAbortSnap(2,) failed\n", "qx::COkranFuncObj::WaitForImage");
+  }
+  return begun ? kSdkImageIncomplete : kSdkTimeout;
+}
+
+std::optional<int> COkranFuncObj::GetCapturedLineCount() {
+  const SdkKernel kernel = sdk_.Kernel();
+  if (!kernel.HasReadEntry()) return std::nullopt;
+  const std::optional<int> lines = kernel.ReadProperty(kSdkNodeLineCount);
+  kernel.SetProperty(kSdkNodeLineCount, "0");
+  return lines;
+}
+
+void COkranFuncObj::LogHWSnapInfo(const CProcHead& request) {
+  const SdkKernel kernel = sdk_.Kernel();
+  const LogMsgWriter& log = Log();
+  if (const std::optional<int> status = kernel.ReadProperty(kSdkNodeSnapStatus)) {
+    const auto seen = [&](SdkSnapStatusBits bit) { return *status & bit ? "Yes" : "No"; };
+    log.writeError("%s Id:%d HardwareSnapInfo: 0x%x\n", "qx::COkranFuncObj::LogHWSnapInfo",
+                   request.SequenceNumber(), *status);
+    log.writeError("Request: %s \n", seen(kSdkStatusRequest));
+    log.writeError("VSync: %s \n", seen(kSdkStatusVSync));
+    log.writeError("HSync: %s \n",
+                   *status & kSdkStatusHSyncChecked ? seen(kSdkStatusHSync) : "Not checked");
+    log.writeError("Field0: %s \n", seen(kSdkStatusField0));
+    log.writeError("Field1: %s \n", seen(kSdkStatusField1));
+    log.writeError("Started: %s \n", seen(kSdkStatusStarted));
+    log.writeError("Ready: %s \n", seen(kSdkStatusReady));
+    kernel.SetProperty(kSdkNodeSnapStatus, "0");
+  }
+  if (const std::optional<int> count = kernel.ReadProperty(kSdkNodeTriggerCount)) {
+    log.writeError("TriggerCnt: %i\n", *count);
+  }
+}
+
+// ---- Hardware events ----
+
+int COkranFuncObj::EventSettingsChanged() {
+  RunEventThread(Owner().IsEventEnabled(EventType::kFrameStart));
+  return CDeviceFuncObj::EventSettingsChanged();
+}
+
+void COkranFuncObj::RunEventThread(bool run) {
+  const std::lock_guard lock(eventThreadMutex_);
+  if (!run) {
+    eventThread_.Stop();
+  } else if (SdkDevice* const device = sdk_.Device(); device && !eventThread_.IsStarted()) {
+    device->ResetEvents();  // from here on no frame start is missed, and no older one is reported
+    eventThread_.Start([this](std::stop_token stop) { EventThreadLoop(stop); },
+                       [device] { device->ResetEvents(); });
+  }
+}
+
+void COkranFuncObj::EventThreadLoop(std::stop_token stop) {
+  while (!stop.stop_requested()) {
+    const int events = sdk_.Device()->WaitForEvent(kSdkEventFrameStart, kEventWait_ms, 0);
+    if (events != kSdkTimeout && (events & kSdkEventFrameStart)) {
+      Owner().RaiseEvent(EventType::kFrameStart, 0, os::TickCount());
+    }
+  }
+}
+
+}  // namespace qx

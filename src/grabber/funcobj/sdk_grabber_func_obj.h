@@ -1,0 +1,79 @@
+// The capture loop. The worker programs the board, starts a snap into the request's buffer and
+// queues the request here; the image generator, a thread of this object, waits for each frame in
+// turn and runs the processing steps on it. Frames are never copied on the way.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "driver/request/queue.h"
+#include "grabber/funcobj/grabber_func_obj.h"
+#include "runtime/thread/thread.h"
+
+namespace qx {
+
+class CqxSDKGrabberFuncObj : public CGrabberFuncObj {
+ public:
+  // On the worker's thread.
+  bool CanAcceptRequest() override;
+  int Execute(CProcHead& request) override;
+  int ProcessRequest(CProcHead& request) override;
+  int DeviceControl(DeviceControlCode code, std::span<const int> arguments) override;
+
+  int QueryOutputFormatExecute(CProcHead& request) override;
+  // Aborts what is under way and ends the image generator. The SDK is not used afterwards.
+  void Close() override;
+
+ protected:
+  // Starts the image generator, which touches nothing of a derived class until a request comes.
+  CqxSDKGrabberFuncObj(CDriver& owner, std::string className, CQxSDK& sdk);
+
+  // On the worker's thread: programs what differs from the last request. A result other than kOK
+  // ends the request without a capture.
+  virtual TRequestResult ApplyRequestSettings(const CGrabberData& data) = 0;
+
+  // On the image generator's thread: an SdkResult, which is 0 when the frame is in the buffer.
+  virtual int WaitForImage(CProcHead& request, const CGrabberData& data) = 0;
+  // The lines of an incomplete frame, if the board can tell.
+  virtual std::optional<int> GetCapturedLineCount() = 0;
+  // For a frame that has arrived: stamps the request, and returns `waitResult` unless the frame is
+  // another request's.
+  int CheckForIDOverruns(CProcHead& request, int waitResult);
+
+  CQxSDK& sdk_;
+  // The image generator's own.
+  SdkSnapInfo snapInfo_{};
+  bool imageLost_ = false;  // snapInfo_ tells of a later request's frame, so that need not wait
+
+ private:
+  // A request and how its start went; without a request, the mark up to which an abort reaches.
+  struct Capture {
+    CProcHead* request = nullptr;
+    TRequestResult startResult = TRequestResult::kOK;
+  };
+
+  TRequestResult Program(CProcHead& request, const CGrabberData& data);
+  TRequestResult PrepareBuffer(CProcHead& request, const CGrabberData& data);
+  bool StartAcquisition(const CProcHead& request, const CGrabberData& data);
+  void AbortAllRequests();
+
+  void ThreadImageGenerator(std::stop_token stop);
+  TRequestResult AwaitFrame(const Capture& capture);
+  TRequestResult JudgeResultValue(CProcHead& request, int waitResult);
+  std::string ReportLines(CProcHead& request);
+  void PostResult(CProcHead& request, TRequestResult result);
+
+  CQueue<Capture> queue_;
+  std::atomic<int> pending_ = 0;  // started, and not yet handed on
+  std::atomic<bool> aborting_ = false;
+  CEvent abortMarkPassed_;
+
+  // The image generator's own.
+  std::int64_t frameCount_ = 0;
+  std::uint32_t lastExpectedId_ = 0;
+  bool wrapToggle_ = false;
+
+  CThread imageGenerator_;
+};
+
+}  // namespace qx
