@@ -118,7 +118,8 @@ class SdkDevice {
   virtual void SetRtcOutput(int output) = 0;
 
   // Events are kept from the first call of either operation on; ResetEvents drops those kept so
-  // far. WaitForEvent takes one and returns its SdkEventBits, or kSdkTimeout (test that first).
+  // far, and ends a wait for one. WaitForEvent takes one and returns its SdkEventBits, or
+  // kSdkTimeout (test that first).
   virtual void ResetEvents() = 0;
   virtual int WaitForEvent(int mask, int timeoutMs, int flags) = 0;
 

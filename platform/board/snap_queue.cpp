@@ -230,6 +230,7 @@ void SnapQueue::ResetFrameStarts() {
   const Lock lock(mutex_);
   StartDueSnaps(Clock::now());
   frameStarts_ = 0;
+  ++eventResets_;
   changed_.notify_all();
 }
 
@@ -239,7 +240,9 @@ bool SnapQueue::TakeFrameStart(int timeoutMs) {
     frameStarts_ = 0;
     changed_.notify_all();
   }
-  if (!WaitUntil(lock, timeoutMs, [&] { return frameStarts_ > 0u; })) return false;
+  const std::uint64_t resets = eventResets_;
+  WaitUntil(lock, timeoutMs, [&] { return frameStarts_ > 0u || eventResets_ != resets; });
+  if (frameStarts_.value_or(0) == 0) return false;
   --*frameStarts_;
   return true;
 }

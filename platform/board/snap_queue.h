@@ -128,6 +128,7 @@ class SnapQueue {
   TimePoint busyUntil_;  // and later than this
 
   std::optional<std::uint64_t> frameStarts_;  // not taken yet; nothing while nobody listens
+  std::uint64_t eventResets_ = 0;
   std::deque<FrameFault> faults_;
 };
 
