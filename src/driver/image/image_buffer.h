@@ -48,10 +48,17 @@ class CImageBuffer {
     bool operator==(const Channel&) const = default;
   };
 
+  struct Channels {
+    int count = 1;
+    std::array<Channel, 3> each;
+
+    bool operator==(const Channels&) const = default;
+  };
+
   // As constructed it describes no image, like the template.
   struct Description {
     void* data = nullptr;
-    int size = 0;
+    std::uint32_t size = 0;
     void* footer = nullptr;
     int pixelFormat = ibpfRaw;
     int bytesPerPixel = 0;
@@ -62,15 +69,14 @@ class CImageBuffer {
     int widthTotal = 0;
     int heightTotal = 0;
     int bayerParity = bmpUndefined;
-    int channelCount = 1;
-    std::array<Channel, 3> channels;
+    Channels channels;
   };
 
   void DescribeNoImage();
   void WriteChanged();
   void WriteBufferPart(CComponentRef bufferPart) const;
-  // The five per-channel properties lie in the same order in both kinds of list.
-  void WriteChannels(CComponentRef channelDesc) const;
+  // The five per-channel properties follow "ChannelCount" in both kinds of list.
+  void WriteChannels(CComponentRef channelCount) const;
 
   const CComponentRef contents_;
   const LogMsgWriter& log_;

@@ -31,8 +31,9 @@ class CaptureMemory {
   Loan Take(std::uint32_t size);
   // Also true while no pool is active.
   bool CanAllocate() const;
-  // Nothing while no pool is active.
-  std::optional<PoolUsage> Usage() const;
+  PoolUsage Usage() const;
+  // Once true, it stays so.
+  bool HasActivePool() const;
 
  private:
   bool CanSwitch() const;

@@ -64,6 +64,7 @@ class CMemMGR {
   };
 
   int UpdateMM();
+  bool MayResizeBlocks() const;
   void ConfigurePool(Mode mode);
   void Show(View view);
 
