@@ -87,8 +87,6 @@ void AddChoices(CComponentRef list, ColorProcessing defaultProcessing) {
 
 void AddSaturation(CComponentRef imageProcessing) {
   using namespace saturation_entry;
-  const std::string deprecated =
-      "(This feature has been declared deprecated. Use 'ColorTwist' filter instead)";
   const CComponentRef list = AddList(
       imageProcessing,
       {.index = kSaturation,
@@ -100,7 +98,8 @@ void AddSaturation(CComponentRef imageProcessing) {
   AddProperty(list, SwitchProperty{.index = kMode,
                                    .name = "Mode",
                                    .flags = kSetting | kHidden,
-                                   .doc = "Enables the filter" + deprecated});
+                                   .doc = "Enables the filter(This feature has been declared "
+                                          "deprecated. Use 'ColorTwist' filter instead)"});
   AddProperty(list, IntProperty{.index = kPercent,
                                 .name = "Saturation_pc",
                                 .flags = kSetting | kHidden,
@@ -108,17 +107,20 @@ void AddSaturation(CComponentRef imageProcessing) {
                                 .max = 400,
                                 .step = 1,
                                 .value = 100,
-                                .doc = "Defines the saturation in percent" + deprecated});
-  AddProperty(list, DoubleProperty{.index = kUVWeighting,
-                                   .name = "UVWeighting",
-                                   .flags = kSetting | kHidden,
-                                   .format = "%.3f",
-                                   .min = 0.0,
-                                   .max = 2.0,
-                                   .step = 0.025,
-                                   .value = 1.4,
-                                   .doc = "Weighting factor between the color differences U and V" +
-                                          deprecated});
+                                .doc = "Defines the saturation in percent(This feature has been "
+                                       "declared deprecated. Use 'ColorTwist' filter instead)"});
+  AddProperty(
+      list,
+      DoubleProperty{.index = kUVWeighting,
+                     .name = "UVWeighting",
+                     .flags = kSetting | kHidden,
+                     .format = "%.3f",
+                     .min = 0.0,
+                     .max = 2.0,
+                     .step = 0.025,
+                     .value = 1.4,
+                     .doc = "Weighting factor between the color differences U and V(This feature "
+                            "has been declared deprecated. Use 'ColorTwist' filter instead)"});
   SetLevelRecursive(list, kExpert);
 }
 
@@ -145,7 +147,7 @@ void AddWhiteBalanceAoi(CComponentRef userSet, CComponentRef aoiTemplate) {
 }
 
 void AddGain(CComponentRef userSet, EntryIndex index, std::string_view name, double max,
-             const std::string& kind) {
+             std::string_view doc) {
   AddProperty(userSet, DoubleProperty{.index = index,
                                       .name = name,
                                       .format = "%.3f",
@@ -154,8 +156,7 @@ void AddGain(CComponentRef userSet, EntryIndex index, std::string_view name, dou
                                       .step = 0.005,
                                       .value = 1.0,
                                       .level = kExpert,
-                                      .doc = "The " + kind +
-                                             " gain to apply during Bayer to color conversion"});
+                                      .doc = doc});
 }
 
 CComponentRef CreateUserSetTemplate(const DriverLists& lists) {
@@ -173,7 +174,8 @@ CComponentRef CreateUserSetTemplate(const DriverLists& lists) {
                                 .doc = "Defines the AOI mode to use for white balancing the Bayer "
                                        "to color image conversion"});
   AddWhiteBalanceAoi(list, lists.aoiTemplate);
-  AddGain(list, kTotalGain, "TotalGain", 4.0, "overall");
+  AddGain(list, kTotalGain, "TotalGain", 4.0,
+          "The overall gain to apply during Bayer to color conversion");
   AddProperty(
       list, DoubleProperty{.index = kOffset,
                            .name = "Offset",
@@ -185,9 +187,12 @@ CComponentRef CreateUserSetTemplate(const DriverLists& lists) {
                            .value = 0.0,
                            .level = kExpert,
                            .doc = "The overall offset to apply during Bayer to color conversion"});
-  AddGain(list, kRedGain, "RedGain", 10.0, "red");
-  AddGain(list, kGreenGain, "GreenGain", 10.0, "green");
-  AddGain(list, kBlueGain, "BlueGain", 10.0, "blue");
+  AddGain(list, kRedGain, "RedGain", 10.0,
+          "The red gain to apply during Bayer to color conversion");
+  AddGain(list, kGreenGain, "GreenGain", 10.0,
+          "The green gain to apply during Bayer to color conversion");
+  AddGain(list, kBlueGain, "BlueGain", 10.0,
+          "The blue gain to apply during Bayer to color conversion");
   AddProperty(list, IntProperty{.index = kResult,
                                 .name = "WBResult",
                                 .flags = kInfo,
