@@ -128,23 +128,6 @@ void DeepGreyChunk(Chunk<uint16_t>& chunk, std::size_t pixels) {
   }
 }
 
-template <typename Sample>
-void TwistChunk(Chunk<Sample>& chunk, std::size_t pixels, const TwistCoefficients& matrix) {
-  const hn::ScalableTag<float> df;
-  const TwistCoefficients m = matrix;  // a copy that the stores cannot alias stays in registers
-  const auto planes = chunk.Rows();
-  for (std::size_t x = 0; x < pixels; x += hn::Lanes(df)) {
-    const auto c0 = LoadWide(df, planes[0] + x);
-    const auto c1 = LoadWide(df, planes[1] + x);
-    const auto c2 = LoadWide(df, planes[2] + x);
-    for (std::size_t i = 0; i < 3; ++i) {
-      auto sum = hn::Add(hn::Mul(hn::Set(df, m[i][0]), c0), hn::Mul(hn::Set(df, m[i][1]), c1));
-      sum = hn::Add(sum, hn::Mul(hn::Set(df, m[i][2]), c2));
-      StoreNarrow(hn::Add(sum, hn::Set(df, m[i][3])), df, planes[i] + x);
-    }
-  }
-}
-
 }  // namespace
 }  // namespace qx::primitives::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -213,22 +196,6 @@ PrimitiveStatus PlanesFromPlanar422(const SourcePlanes& yuv, const DestinationPl
   return YuvToRgb<Chroma::kPerPair>(Planar422Side(yuv, yuv[0].width), PlanarSide<uint8_t, 3>{rgb});
 }
 
-template <typename Sample>
-PrimitiveStatus Twist(const auto& image, const TwistCoefficients& matrix) {
-  const auto kernel = QX_KERNEL(TwistChunk<Sample>);
-  return PassThroughChunks<Sample>(
-      image, image, [&](Chunk<Sample>& chunk, std::size_t count) { kernel(chunk, count, matrix); });
-}
-
-template <typename L>
-PrimitiveStatus TwistPacked(ViewOf<L> image, const TwistCoefficients& matrix) {
-  return Twist<SampleOf<L>>(Packed<L>(image), matrix);
-}
-
-PrimitiveStatus TwistPlanes(const DestinationPlanes& planes, const TwistCoefficients& matrix) {
-  return Twist<uint8_t>(PlanarSide<uint8_t, 3>{planes}, matrix);
-}
-
 }  // namespace
 }  // namespace qx::primitives
 
@@ -250,11 +217,6 @@ QX_PRIMITIVE(ippiYUV422ToRGB_8u_C2C3R, FromPacked422);
 QX_PRIMITIVE(ippiYUV422ToRGB_8u_P3C3R, FromPlanar422<Rgb>);
 QX_PRIMITIVE(ippiYUV422ToRGB_8u_P3AC4R, FromPlanar422<AC4>);
 QX_PRIMITIVE(ippiYUV422ToRGB_8u_P3R, PlanesFromPlanar422);
-
-QX_PRIMITIVE(ippiColorTwist32f_8u_C3IR, TwistPacked<Rgb>);
-QX_PRIMITIVE(ippiColorTwist32f_8u_AC4IR, TwistPacked<AC4>);
-QX_PRIMITIVE(ippiColorTwist32f_16u_C3IR, TwistPacked<C3<uint16_t>>);
-QX_PRIMITIVE(ippiColorTwist32f_8u_IP3R, TwistPlanes);
 
 }  // namespace qx
 #endif

@@ -8,11 +8,60 @@
 #define HWY_TARGET_INCLUDE "primitives/copy.cpp"
 #include <hwy/foreach_target.h>
 
+#include "primitives/detail/pixel_quads-inl.h"
 #include "primitives/detail/vectors-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace qx::primitives::HWY_NAMESPACE {
 namespace {
+
+#if HWY_TARGET != HWY_SCALAR
+
+// These two do whole vectors of ReorderRow's work and return the number of pixels done.
+
+template <typename From, typename To>
+std::size_t ReorderByShuffle(std::size_t pixels, const uint8_t* source, uint8_t* destination,
+                             const SwapOrder<To::kChannels> order) {
+  using In = PixelQuads<From::kStride>;
+  using Out = PixelQuads<To::kStride>;
+  const hn::ScalableTag<uint8_t> bytes;
+  const typename Out::D d;
+  const auto shuffle = In::Shuffle([&](std::size_t i) -> std::size_t {
+    const std::size_t c = i % To::kStride;
+    return c < To::kChannels ? i / To::kStride * From::kStride + order[c] : In::kZero;
+  });
+  std::size_t x = 0;
+  for (; x + hn::Lanes(bytes) <= pixels; x += hn::Lanes(bytes)) {
+    uint8_t* const to = destination + x * To::kStride;
+    typename Out::V quads[4];
+    HWY_UNROLL(4)
+    for (std::size_t k = 0; k < 4; ++k) {
+      quads[k] = hn::TableLookupBytesOr0(In::Load(source + x * From::kStride, k), shuffle);
+      if constexpr (To::kHasGaps) {
+        quads[k] = hn::OrAnd(quads[k], Out::Load(to, k), hn::Set(d, 0xFF000000));
+      }
+    }
+    Out::Store(quads, to);
+  }
+  return x;
+}
+
+template <typename From, typename To>
+std::size_t ReorderByChannel(std::size_t pixels, const SampleOf<From>* source,
+                             SampleOf<To>* destination, const SwapOrder<To::kChannels> order) {
+  const hn::ScalableTag<SampleOf<From>> d;
+  std::size_t x = 0;
+  for (; x + hn::Lanes(d) <= pixels; x += hn::Lanes(d)) {
+    hn::Vec<decltype(d)> in[From::kStride], out[To::kStride];
+    LoadPixels(d, source + x * From::kStride, in);
+    if constexpr (To::kHasGaps) LoadPixels(d, destination + x * To::kStride, out);
+    for (std::size_t c = 0; c < To::kChannels; ++c) out[c] = in[To::kChannels > 1 ? order[c] : 0];
+    StorePixels(out, d, destination + x * To::kStride);
+  }
+  return x;
+}
+
+#endif
 
 // Destination channel k becomes source channel order[k]. The two lines may be the same.
 template <typename From, typename To>
@@ -20,13 +69,10 @@ void ReorderRow(std::size_t pixels, const SampleOf<From>* source, SampleOf<To>* 
                 const SwapOrder<To::kChannels> order) {
   std::size_t x = 0;
 #if HWY_TARGET != HWY_SCALAR
-  const hn::ScalableTag<SampleOf<From>> d;
-  for (; x + hn::Lanes(d) <= WholePixels<From, To>(pixels); x += hn::Lanes(d)) {
-    hn::Vec<decltype(d)> in[From::kStride], out[To::kStride];
-    LoadPixels(d, source + x * From::kStride, in);
-    if constexpr (To::kHasGaps) LoadPixels(d, destination + x * To::kStride, out);
-    for (std::size_t c = 0; c < To::kChannels; ++c) out[c] = in[To::kChannels > 1 ? order[c] : 0];
-    StorePixels(out, d, destination + x * To::kStride);
+  if constexpr (sizeof(SampleOf<To>) == 1 && To::kChannels > 1) {
+    x = ReorderByShuffle<From, To>(WholePixels<From, To>(pixels), source, destination, order);
+  } else {
+    x = ReorderByChannel<From, To>(WholePixels<From, To>(pixels), source, destination, order);
   }
 #endif
   for (; x < pixels; ++x) {

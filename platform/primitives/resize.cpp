@@ -16,13 +16,13 @@ namespace {
 // A destination line is made in tiles that fit the first-level cache: the source lines are blended
 // into floats, which is the same for every sample and so fills whole vectors, then the columns.
 constexpr std::size_t kTileSamples = 2048;
-constexpr std::size_t kTileSlack = 16;  // room for the taps and lanes that reach past a tile
+// Room for the taps and the vectors that reach past a tile.
+constexpr std::size_t kTileSlack = 16 + 2 * hn::MaxLanes(hn::ScalableTag<float>());
 
 template <typename Sample, std::size_t kTaps>
-void BlendLines(const std::array<const Sample*, kTaps> lines, const float* lineWeights,
-                std::size_t first, std::size_t count, float* blended) {
-  std::array<float, kTaps> weights;
-  std::copy_n(lineWeights, kTaps, weights.begin());
+void BlendLines(const std::array<const Sample*, kTaps> lines,
+                const std::array<float, kTaps> weights, std::size_t first, std::size_t count,
+                float* blended) {
   ForEachVector<float>(count, [=](auto d, std::size_t i) HWY_ATTR {
     auto sum = hn::Mul(LoadWide(d, lines[0] + first + i), hn::Set(d, weights[0]));
     for (std::size_t t = 1; t < kTaps; ++t) {
@@ -32,19 +32,59 @@ void BlendLines(const std::array<const Sample*, kTaps> lines, const float* lineW
   });
 }
 
-// `blended` starts at source column first[0]. A pixel of several channels is one vector, whose
-// surplus lane the next pixel overwrites.
+// The coefficients of a tile's columns.
+template <std::size_t kTaps>
+struct TileColumns {
+  const int* first;  // the blended samples start at source column first[0]
+  std::array<const float*, kTaps> weights;
+  std::size_t count;
+};
+
+// With one channel the lanes are pixels. Goes on while their first taps lie within two vectors,
+// that is unless the line shrinks to less than about half, and returns the number of pixels done.
+template <std::size_t kTaps>
+std::size_t BlendGreyColumns([[maybe_unused]] const float* blended,
+                             [[maybe_unused]] const TileColumns<kTaps> columns,
+                             [[maybe_unused]] float* result) {
+  std::size_t x = 0;
+#if HWY_TARGET != HWY_SCALAR
+  const hn::ScalableTag<float> d;
+  const hn::RebindToSigned<decltype(d)> di;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  const int* const first = columns.first;
+  for (; x + lanes <= columns.count && first[x + lanes - 1] - first[x] < 2 * lanes; x += lanes) {
+    const auto offsets = hn::Sub(hn::LoadU(di, first + x), hn::Set(di, first[x]));
+    const auto isNear = hn::RebindMask(d, hn::Lt(offsets, hn::Set(di, lanes)));
+    const auto indices = hn::IndicesFromVec(d, hn::And(offsets, hn::Set(di, lanes - 1)));
+    const float* const window = blended + (first[x] - first[0]);
+    auto sum = hn::Zero(d);
+    for (std::size_t t = 0; t < kTaps; ++t) {
+      const auto near = hn::TableLookupLanes(hn::LoadU(d, window + t), indices);
+      const auto far = hn::TableLookupLanes(hn::LoadU(d, window + t + lanes), indices);
+      const auto weights = hn::LoadU(d, columns.weights[t] + x);
+      sum = hn::Add(sum, hn::Mul(hn::IfThenElse(isNear, near, far), weights));
+    }
+    hn::StoreU(sum, d, result + x);
+  }
+#endif
+  return x;
+}
+
+// A pixel of several channels is one vector, whose surplus lane the next pixel overwrites.
 template <std::size_t kStride, std::size_t kChannels, std::size_t kTaps>
-void BlendColumns(const float* blended, const int* first, const float* weights, std::size_t pixels,
-                  float* result) {
+void BlendColumns(const float* blended, const TileColumns<kTaps> columns, float* result) {
   const hn::CappedTag<float, kChannels == 1 ? 1 : 4> d;
+  const auto [first, weights, count] = columns;
   const int origin = first[0];
-  for (std::size_t x = 0; x < pixels; ++x, weights += kTaps) {
+  std::size_t x = 0;
+  if constexpr (kStride == 1) x = BlendGreyColumns(blended, columns, result);
+  HWY_UNROLL(4)
+  for (; x < count; ++x) {
     for (std::size_t c = 0; c < kChannels; c += hn::Lanes(d)) {
       const float* taps = blended + (first[x] - origin) * kStride + c;
-      auto sum = hn::Mul(hn::LoadU(d, taps), hn::Set(d, weights[0]));
+      auto sum = hn::Mul(hn::LoadU(d, taps), hn::Set(d, weights[0][x]));
       for (std::size_t t = 1; t < kTaps; ++t) {
-        sum = hn::Add(sum, hn::Mul(hn::LoadU(d, taps + t * kStride), hn::Set(d, weights[t])));
+        sum = hn::Add(sum, hn::Mul(hn::LoadU(d, taps + t * kStride), hn::Set(d, weights[t][x])));
       }
       hn::StoreU(sum, d, result + x * kChannels + c);
     }
@@ -76,8 +116,10 @@ void InterpolateLine(SourceOf<L> source, const ResizeAxis& rows, int y, const Re
   constexpr int kTaps = Taps::value;
   constexpr int kTilePixels = kTileSamples / L::kStride;
   std::array<const SampleOf<L>*, kTaps> lines;
+  std::array<float, kTaps> lineWeights;
   for (int t = 0; t < kTaps; ++t) {
     lines[t] = source.Row(std::min(rows.first[y] + t, rows.sourceLength - 1));
+    lineWeights[t] = rows.weights[t][y];
   }
   HWY_ALIGN float blended[kTileSamples + kTileSlack];
   HWY_ALIGN float result[kTileSamples + kTileSlack];
@@ -89,11 +131,11 @@ void InterpolateLine(SourceOf<L> source, const ResizeAxis& rows, int y, const Re
     const std::size_t pixels = end - (first + x);
     const std::size_t span = std::min(end[-1] + kTaps, columns.sourceLength) - first[x];
     const std::size_t samples = (span - 1) * L::kStride + L::kChannels;
-    BlendLines<SampleOf<L>, kTaps>(lines, &rows.weights[std::size_t{kTaps} * y],
-                                   first[x] * L::kStride, samples, blended);
+    BlendLines(lines, lineWeights, first[x] * L::kStride, samples, blended);
     std::fill_n(blended + samples, kTileSlack, 0.0f);
-    BlendColumns<L::kStride, L::kChannels, kTaps>(blended, first + x, &columns.weights[kTaps * x],
-                                                  pixels, result);
+    TileColumns<kTaps> tile{first + x, {}, pixels};
+    for (int t = 0; t < kTaps; ++t) tile.weights[t] = &columns.weights[t][x];
+    BlendColumns<L::kStride, L::kChannels>(blended, tile, result);
     StoreTile<L>(result, pixels, destination + x * L::kStride);
     x += pixels;
   }

@@ -14,9 +14,8 @@ namespace qx {
 // What each destination index of one axis reads.
 struct ResizeAxis {
   int sourceLength = 0;
-  int taps = 0;                // consecutive source indices per destination index
-  std::vector<int> first;      // the first of them; it never falls
-  std::vector<float> weights;  // `taps` per destination index; 0 beyond a very short source
+  std::vector<int> first;  // the first of the consecutive source indices, its taps; it never falls
+  std::array<std::vector<float>, 4> weights;  // by tap; 0 beyond the end of a very short source
 };
 
 // The coefficients of one resize, for any sample type and channel count. Keep it between frames:

@@ -27,9 +27,8 @@ double Weight(const Parameters& parameters, double x) {
 void InitAxis(const Parameters& parameters, int from, int to, ResizeAxis& axis) {
   const int taps = TapsOf(parameters.interpolation);
   axis.sourceLength = from;
-  axis.taps = taps;
   axis.first.assign(to, 0);
-  axis.weights.assign(axis.first.size() * taps, 0);
+  for (int tap = 0; tap < taps; ++tap) axis.weights[tap].assign(to, 0);
   if (from == 0) return;
   for (int64_t d = 0; d < to; ++d) {
     const int64_t twiceCentre = (2 * d + 1) * from;
@@ -43,7 +42,7 @@ void InitAxis(const Parameters& parameters, int from, int to, ResizeAxis& axis) 
     // An index outside the source hands its weight to the edge.
     for (int64_t index = start; index < start + taps; ++index) {
       const int64_t tap = std::clamp<int64_t>(index, 0, from - 1) - axis.first[d];
-      axis.weights[d * taps + tap] +=
+      axis.weights[tap][d] +=
           static_cast<float>(Weight(parameters, std::abs(position - static_cast<double>(index))));
     }
   }

@@ -6,7 +6,8 @@
 //
 // The width and height of a call's FIRST view (or first plane) are the region it works on; of every
 // other view only data and pitch count. Pitches are in bytes and may exceed the line. Nothing
-// outside a line's first and last addressed sample is touched.
+// outside a line's first and last addressed sample is touched. Samples in between that a call
+// leaves unchanged may be rewritten with their own value: threads must not share a line by channel.
 //
 // A name ends in the sample type and the layout: C1 to C4 are that many interleaved channels, AC4
 // is C4 whose fourth channel keeps its value, P3 and P4 are planes, and I means in place.

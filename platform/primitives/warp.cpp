@@ -78,7 +78,7 @@ void Gather(ImageView<const uint8_t> source, const Walk walk, Columns columns, u
     column = hn::Add(column, hn::Set(d, hn::Lanes(d)));
   }
   uint8_t* const first = line + columns.begin * kPixelBytes;
-#pragma GCC unroll 8
+  HWY_UNROLL(8)
   for (int i = 0; i < count; ++i) {
     std::memcpy(first + i * kPixelBytes, source.data + offsets[i], kPixelBytes);
   }

@@ -37,21 +37,29 @@ HWY_INLINE hn::Vec<D> LoadWide(D d, const Sample* samples) {
   }
 }
 
-// Stores wider lanes as samples, saturated. Floats are rounded with ties to even; NaN gives 0.
+// Rounds floats with ties to even and saturates them (NaN gives 0), leaving each sample in the low
+// bits of its lane: the sum with 2^23 has no bits for a fraction.
+template <typename Sample, typename D>
+HWY_INLINE auto RoundIntoLowBits(D d, hn::Vec<D> v) {
+  const hn::RebindToSigned<D> integers;
+  const auto sum = hn::Add(hn::Max(v, hn::Zero(d)), hn::Set(d, 0x1p23f));
+  // Positive floats are ordered like their bits, and the integer units have less to do.
+  return hn::Min(hn::BitCast(integers, sum),
+                 hn::BitCast(integers, hn::Set(d, 0x1p23f + kMaxSample<Sample>)));
+}
+
+// Stores wider lanes as samples, saturated.
 template <typename D, typename Sample>
 HWY_INLINE void StoreNarrow(hn::Vec<D> v, D d, Sample* samples) {
   using Lane = hn::TFromD<D>;
   const hn::Rebind<Sample, D> narrow;
-  const hn::RebindToSigned<D> integers;
   if constexpr (hwy::IsFloat<Lane>()) {
-    v = hn::IfThenElseZero(hn::Gt(v, hn::Zero(d)), hn::Min(v, hn::Set(d, kMaxSample<Sample>)));
-    // The sum has no bits for a fraction, so its low bits are the rounded value.
-    const auto rounder = hn::Set(d, 0x1p23f);
-    const auto rounded = hn::BitCast(integers, hn::Xor(hn::Add(v, rounder), rounder));
-    hn::StoreU(hn::DemoteTo(narrow, rounded), narrow, samples);
+    const hn::RebindToUnsigned<D> words;
+    const auto rounded = hn::BitCast(words, RoundIntoLowBits<Sample>(d, v));
+    hn::StoreU(hn::TruncateTo(narrow, rounded), narrow, samples);
   } else {
     if constexpr (!hwy::IsSigned<Lane>()) v = hn::Min(v, hn::Set(d, kMaxSample<Sample>));
-    hn::StoreU(hn::DemoteTo(narrow, hn::BitCast(integers, v)), narrow, samples);
+    hn::StoreU(hn::DemoteTo(narrow, hn::BitCast(hn::RebindToSigned<D>(), v)), narrow, samples);
   }
 }
 
