@@ -1,0 +1,107 @@
+#include "host/command/arguments.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "host/path.h"
+
+namespace qx::host {
+namespace {
+
+constexpr std::string_view kHelpText = R"(Usage:
+  qxhost --list                      a line per device: serial, product, state
+  qxhost [--device SERIAL] STEP...   runs the steps in order; default: the first device
+
+Steps:
+  --set PATH=VALUE        a dictionary text, a number or a text; several numbers are
+                          separated by ';'
+  --get PATH              a property prints its bare value(s), a list its visible subtree
+  --describe PATH         type, access, limits, choices and documentation
+  --call PATH[=ARG;ARG]   calls a method (the "@..." may be left out) and prints its result
+  --grab N[:FILE]         captures N frames with all requests in flight; FILE ends in .png
+                          or .raw, and '#' in it is the frame's number from 0
+
+A path is looked up below DriverData, then below the setting Base. Device/... is the
+device's entry, and Request/... the request grabbed last. The first step that is not on
+Device/... opens the device.
+
+Exit status: 0; 1 when a step fails, a method returns a negative code or a frame is not
+OK; 2 for bad usage.
+
+Examples:
+  qxhost --get /
+  qxhost --describe ImageDestination/PixelFormat
+  qxhost --grab 1000 --get Statistics
+  qxhost --device OD0001 --set CameraDescriptions/Digital_Generic/BitsPerPixel=12 \
+         --grab '3:frame-#.png' --get Request/Info/FrameNr
+  qxhost --set Camera/AoiMode=User --set Camera/Aoi/W=100 \
+         --call 'Methods/SaveSettings=narrow.xml;0;1'
+)";
+
+struct StepOption {
+  std::string_view name;
+  Step::Kind kind;
+};
+
+constexpr StepOption kStepOptions[] = {{"--set", Step::kSet},
+                                       {"--get", Step::kGet},
+                                       {"--describe", Step::kDescribe},
+                                       {"--call", Step::kCall},
+                                       {"--grab", Step::kGrab}};
+
+Step ParseGrab(const std::string& operand) {
+  Step step{.kind = Step::kGrab};
+  const std::size_t colon = std::min(operand.find(':'), operand.size());
+  const char* end = operand.data() + colon;
+  if (std::from_chars(operand.data(), end, step.frameCount).ptr != end || step.frameCount < 1) {
+    throw UsageError("--grab needs a number of frames from 1 on, not '" + operand + "'");
+  }
+  if (colon == operand.size()) return step;
+  step.path = operand.substr(colon + 1);
+  if (!step.path.ends_with(".png") && !step.path.ends_with(".raw")) {
+    throw UsageError("--grab needs a file name that ends in .png or .raw, not '" + step.path + "'");
+  }
+  return step;
+}
+
+Step ParseStep(Step::Kind kind, const std::string& operand) {
+  if (kind == Step::kGrab) return ParseGrab(operand);
+  const bool takesValue = kind == Step::kSet || kind == Step::kCall;
+  const std::size_t equals = takesValue ? FindSeparator(operand, '=') : operand.npos;
+  if (equals != operand.npos) return {kind, operand.substr(0, equals), operand.substr(equals + 1)};
+  if (kind == Step::kSet) throw UsageError("--set needs PATH=VALUE, not '" + operand + "'");
+  return {kind, operand};
+}
+
+}  // namespace
+
+Arguments ParseArguments(std::span<const std::string> words) {
+  Arguments arguments;
+  for (auto word = words.begin(); word != words.end(); ++word) {
+    const std::string& option = *word;
+    const auto operand = [&]() -> const std::string& {
+      if (++word == words.end()) throw UsageError(option + " needs an argument");
+      return *word;
+    };
+    const auto step = std::ranges::find(kStepOptions, option, &StepOption::name);
+    if (step != std::end(kStepOptions)) {
+      arguments.steps.push_back(ParseStep(step->kind, operand()));
+    } else if (option == "--device") {
+      if (!arguments.serial.empty()) throw UsageError("--device may be given only once");
+      arguments.serial = operand();
+    } else if (option == "--list") {
+      arguments.list = true;
+    } else if (option == "--help" || option == "-h") {
+      return {.help = true};
+    } else {
+      throw UsageError("unknown option '" + option + "'");
+    }
+  }
+  if (arguments.list && words.size() > 1) throw UsageError("--list takes no other option");
+  if (!arguments.list && arguments.steps.empty()) throw UsageError("there is nothing to do");
+  return arguments;
+}
+
+std::string_view HelpText() { return kHelpText; }
+
+}  // namespace qx::host

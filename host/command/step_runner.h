@@ -1,0 +1,36 @@
+// Runs the steps of a qxhost command on one device, which it opens when a step first needs it.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <ostream>
+
+#include "host/command/arguments.h"
+#include "host/device.h"
+
+namespace qx::host {
+
+class StepRunner {
+ public:
+  // `interrupted` may be set at any time, from a signal handler too.
+  StepRunner(Component entry, std::function<Device()> open, std::ostream& out,
+             const std::atomic<bool>& interrupted);
+
+  // Throws an Error that names the step's path if the step fails.
+  void Run(const Step& step);
+
+ private:
+  Device& OpenDevice();
+  Component Resolve(const std::string& path);
+  void RunOn(Component component, const Step& step);
+  void Grab(int count, const std::string& filePattern);
+
+  const Component entry_;
+  const std::function<Device()> open_;
+  std::ostream& out_;
+  const std::atomic<bool>& interrupted_;
+  std::optional<Device> device_;
+};
+
+}  // namespace qx::host

@@ -1,0 +1,23 @@
+#include "host/error.h"
+
+#include "qx/prop_handling.h"
+
+namespace qx::host {
+
+Error::Error(int code, const std::string& subject, const std::string& text)
+    : std::runtime_error(subject + ": " + text + " (code " + std::to_string(code) + ")"),
+      code_(code),
+      text_(text) {}
+
+std::string LastErrorText(int code) {
+  int lastCode = kNoError;
+  std::size_t size = 0;
+  qxPropGetLastError(&lastCode, nullptr, &size);
+  if (lastCode != code || size <= 1) return "Failed without a message";
+  std::string text(size, '\0');
+  qxPropGetLastError(&lastCode, text.data(), &size);
+  text.pop_back();
+  return text;
+}
+
+}  // namespace qx::host

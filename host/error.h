@@ -1,0 +1,28 @@
+// The one exception of the host library.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "qx/error_codes.h"
+
+namespace qx::host {
+
+class Error : public std::runtime_error {
+ public:
+  // `subject` is the path, device or file that the error is about.
+  Error(int code, const std::string& subject, const std::string& text);
+
+  int Code() const { return code_; }
+  // what() without the subject and the code.
+  const std::string& Text() const { return text_; }
+
+ private:
+  int code_;
+  std::string text_;
+};
+
+// What the driver or the tree said about this thread's last error, if that had `code`.
+std::string LastErrorText(int code);
+
+}  // namespace qx::host
