@@ -72,7 +72,7 @@ QX_EXPORT int qxPropDeleteList(HComponent list);
 QX_EXPORT int qxPropFindComponent(HComponent* found, HComponent list, const char* name,
                                   int depth = -1);
 
-// Loads the host-writable values that `source` shows into `destination`, all as its own.
+// Loads the values that `source` shows into `destination`, all as its own.
 // `*copied`, if given, receives the number of properties matched.
 QX_EXPORT int qxPropCopyListContents(HComponent destination, HComponent source,
                                      std::uint32_t* copied = nullptr);
@@ -162,8 +162,8 @@ QX_EXPORT int qxPropSaveListToFile(HComponent list, const char* name, StorageFla
 QX_EXPORT int qxPropLoadListFromFile(HComponent list, const char* name, StorageFlags flags,
                                      StorageScope scope);
 
-// Builds a new entry of `parent` from what is stored. If the stored name is taken, a number is
-// appended to it.
+// Builds a new entry of `parent`, with read-only properties, from what is stored. If the stored
+// name is taken, a number is appended to it.
 QX_EXPORT int qxPropCreateListFromFile(HComponent parent, EntryIndex index, const char* name,
                                        StorageFlags flags, StorageScope scope, HComponent* list);
 

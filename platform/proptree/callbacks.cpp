@@ -1,6 +1,7 @@
 #include "proptree/callbacks.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "proptree/failure.h"
@@ -77,10 +78,13 @@ Property& RunValidateCallbacks(LockedStore& store, Property& property,
                             ? UParam::String(value.Bytes().c_str())
                             : UParam{static_cast<ParamTag>(type), value.number});
     }
-    LastError() = {};
+    Failure earlierError = std::exchange(LastError(), {});
     const int code =
         callback.function.validate(component, records.data(), records.size(), &callback.context);
-    if (code == kNoError) return;
+    if (code == kNoError) {
+      LastError() = std::move(earlierError);
+      return;
+    }
     // The callback's own words, where it left any, say best what is wrong.
     if (LastError().code == code) throw LastError();
     throw Failure{code, LockedStore()->Get(component).name};

@@ -122,10 +122,11 @@ void Property::NoteFirstValues(std::span<const Value> values, std::size_t first,
 }
 
 Change Property::Resize(std::size_t count) {
-  const bool differs = count != Count();
+  const Change change{
+      .setsValues = count < values_.size(), .setsCount = true, .differs = count != Count()};
   count_ = count;
   DropValuesBeyond(count);
-  return {.setsCount = true, .differs = differs};
+  return change;
 }
 
 // Also where the count is inherited, or growing again would bring old values back instead of 0.

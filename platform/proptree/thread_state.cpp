@@ -1,5 +1,6 @@
 #include "proptree/thread_state.h"
 
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -17,7 +18,23 @@ std::mutex treeMutex;
 std::mutex globalMutex;
 thread_local int treeDepth = 0;
 thread_local int globalDepth = 0;
-thread_local std::vector<Text> lentTexts;
+
+struct Belongings {
+  Failure lastError;
+  std::vector<Text> lentTexts;
+};
+
+// The main thread's thread-local objects end before the static ones, whose destructors may still
+// close a device. Such a late caller gets new belongings, which end with the process.
+Belongings& OwnBelongings() {
+  thread_local Belongings* current = nullptr;
+  struct Owner {
+    ~Owner() { std::unique_ptr<Belongings>(std::exchange(current, nullptr)).reset(); }
+  };
+  thread_local const Owner owner;
+  if (!current) current = std::make_unique<Belongings>().release();
+  return *current;
+}
 
 RecursiveLock LockOf(PublicLock lock) {
   return lock == PublicLock::kTree ? RecursiveLock{treeMutex, treeDepth}
@@ -26,10 +43,7 @@ RecursiveLock LockOf(PublicLock lock) {
 
 }  // namespace
 
-Failure& LastError() {
-  thread_local Failure lastError;
-  return lastError;
-}
+Failure& LastError() { return OwnBelongings().lastError; }
 
 void Enter(PublicLock lock) {
   const auto [mutex, depth] = LockOf(lock);
@@ -42,15 +56,15 @@ void Leave(PublicLock lock) {
   if (depth == 0) throw Failure{kErrUnsupportedOperation, "This thread does not hold the lock"};
   if (--depth > 0) return;
   mutex.unlock();
-  if (lock == PublicLock::kTree) lentTexts.clear();
+  if (lock == PublicLock::kTree) OwnBelongings().lentTexts.clear();
 }
 
 TextLoan::TextLoan() {
-  if (treeDepth == 0) lentTexts.clear();
+  if (treeDepth == 0) OwnBelongings().lentTexts.clear();
 }
 
 const char* TextLoan::Lend(Text text) const {
-  return text ? lentTexts.emplace_back(std::move(text))->c_str() : "";
+  return text ? OwnBelongings().lentTexts.emplace_back(std::move(text))->c_str() : "";
 }
 
 }  // namespace qx::proptree

@@ -1,0 +1,192 @@
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "platform/proptree/tree_fixture.h"
+
+namespace qx::test {
+namespace {
+
+using Handlers = TreeFixture;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+TEST_F(Handlers, RunOutwardsThenInTheListsThatInherit) {
+  const HComponent value = AddInt(list_, "Value");
+  const HComponent middle = Derive(list_, "Middle");
+  const HComponent leaf = Derive(middle, "Leaf");
+  Write(In(Derive(list_, "Independent"), "Value"), 1);
+  Watch(list_);
+  Watch(value);
+  EXPECT_THAT(TakeCalls(), IsEmpty());
+
+  Write(value, 0);
+  EXPECT_THAT(TakeCalls(),
+              ElementsAre(value, list_, In(middle, "Value"), middle, In(leaf, "Value"), leaf));
+  Write(In(leaf, "Value"), 0);
+  EXPECT_THAT(TakeCalls(), ElementsAre(In(leaf, "Value"), leaf));
+}
+
+TEST_F(Handlers, RunForValuesOnlyAndNotOnceDeleted) {
+  const HComponent value = AddInt(list_, "Value");
+  const HComponent method = Watch(value);
+  Write(value, 5, kMaxValue);
+  SetFlags(value, true, kHidden);
+  SetChoices(value, {{"One", 1}});
+  EXPECT_EQ(TryWrite(value, {6}), kErrValTooLarge);
+  EXPECT_THAT(TakeCalls(), IsEmpty());
+
+  Resize(value, 1);
+  Ok(qxPropRestoreDefault(value));
+  Ok(qxPropRestoreDefault(list_));
+  EXPECT_THAT(TakeCalls(), ElementsAre(value, value, value));
+
+  Ok(qxPropUnregisterComponent(method));
+  EXPECT_EQ(Watch(AddInt(list_, "Other")), method);  // Another method under the same handle.
+  Write(value, 1);
+  EXPECT_THAT(TakeCalls(), IsEmpty());
+}
+
+TEST_F(Handlers, AreNotReenteredButRunOnceMoreAfterARealChange) {
+  const HComponent value = AddInt(list_, "Value");
+  Ints seen;
+  int (*adjust)(int) = [](int v) { return std::min(v, 10); };
+  Attach(list_, [&](HComponent) {
+    const int before = Read(value);
+    Write(value, adjust(before));
+    seen.push_back(before);
+  });
+  Write(value, 5);
+  Write(value, 50);
+  adjust = [](int v) { return v + 1; };
+  Write(value, 100);
+  EXPECT_EQ(seen, (Ints{5, 50, 10, 100, 101}));
+}
+
+TEST_F(Handlers, AreHeldBackWhileMutedAndAllRunAfterwards) {
+  const HComponent nested = AddList(list_, "Nested");
+  const HComponent a = AddInt(nested, "A");
+  const HComponent b = AddInt(nested, "B");
+  const HComponent beside = AddInt(list_, "Beside");
+  const HComponent derived = Derive(list_, "Derived");
+  Write(In(derived, "B"), 1);
+  for (const HComponent component : {a, b, beside, list_}) Watch(component);
+
+  Mute(nested, true);
+  Write(a, 1);
+  Mute(a, true);
+  Mute(a, false);
+  EXPECT_THAT(TakeCalls(), IsEmpty());
+  Mute(nested, false);
+  EXPECT_THAT(TakeCalls(), ElementsAre(a, In(derived, "A"), b, In(derived, "B"), list_, derived));
+  Mute(nested, false);
+  EXPECT_THAT(TakeCalls(), IsEmpty());
+}
+
+TEST_F(Handlers, MayDeleteWhatLaterHandlersWouldGet) {
+  const HComponent value = AddInt(list_, "Value");
+  const HComponent derived = Derive(list_, "Derived");
+  Watch(value);
+  Attach(list_, [&](HComponent) { Ok(qxPropDeleteList(derived)); });
+  Write(value, 1);
+  EXPECT_THAT(TakeCalls(), ElementsAre(value));
+}
+
+TEST_F(Handlers, AReadCallbackRefreshesTheValueAndIsNotReentered) {
+  const HComponent base = AddInt(list_, "Input");
+  const ReadCallback refresh = [](HComponent input, std::size_t, const UParam* context,
+                                  std::size_t) {
+    Write(input, Read(input) + context->value.As<int>());
+    return 0;
+  };
+  HCallback callback = 0;
+  Ok(qxPropCreateCallback(refresh, UParam::Int(10), &callback));
+  Ok(qxPropRegisterCallback(base, callback));
+  const HComponent derived = In(Derive(list_, "Derived"), "Input");
+  EXPECT_EQ(Read(base), 10);
+  EXPECT_EQ(ReadText(derived), "20");
+  Ok(qxPropDeleteCallback(callback));
+  EXPECT_EQ(Read(base), 10);
+}
+
+TEST_F(Handlers, AValidationCallbackKeepsValuesOut) {
+  const HComponent name = AddProperty(list_, "Name", ValueType::kString);
+  const ValidateCallback validate = [](HComponent, const UParam* values, std::size_t count,
+                                       const UParam*) -> int {
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(values[0].tag, ParamTag::kString);
+    const char first = *values[0].value.As<const char*>();
+    if (first == '!') qxPropSetLastError(kErrValidationFailed, "No shouting");
+    return first == '!' || first == '?' ? kErrValidationFailed : kNoError;
+  };
+  HCallback callback = 0;
+  Ok(qxPropCreateCallback(validate, {}, &callback));
+  Ok(qxPropRegisterCallback(name, callback));
+  Watch(name);
+  Ok(HostWrite(name, "fine"));
+  EXPECT_EQ(HostWrite(name, "!bad"), kErrValidationFailed);
+  EXPECT_EQ(LastError().second, "No shouting");
+  EXPECT_EQ(TryWrite(name, {"?bad"}), kErrValidationFailed);
+  EXPECT_EQ(LastError().second, "Name");
+  EXPECT_EQ(ReadText(name), "fine");
+  EXPECT_EQ(TakeCalls().size(), 1u);
+  Ok(qxPropDeleteCallback(callback));
+}
+
+using Threads = TreeFixture;
+
+TEST_F(Threads, NoOperationWaitsForAHandlerOrAPublicLock) {
+  const HComponent text = AddProperty(list_, "Text", ValueType::kString);
+  const HComponent trigger = AddInt(list_, "Trigger");
+  Write(text, "a text too long for the small-string buffer");
+  Attach(trigger, [&](HComponent) {
+    std::jthread([&] {
+      Ok(qxPropLockGlobal());
+      Write(text, "other");
+      Ok(qxPropUnlockGlobal());
+      EXPECT_EQ(qxPropUnlockTree(), kErrUnsupportedOperation);
+    });
+  });
+
+  Ok(qxPropSetLastError(kErrInternal, "mine"));
+  Ok(qxPropLockTree());
+  Ok(qxPropLockTree());
+  const char* held = Read<const char*>(text);
+  Ok(qxPropUnlockTree());
+  Write(trigger, 1);
+  EXPECT_EQ(ReadText(text), "other");
+  EXPECT_STREQ(held, "a text too long for the small-string buffer");
+  Ok(qxPropUnlockTree());
+  EXPECT_EQ(LastError(), std::pair(int{kErrInternal}, std::string("mine")));
+}
+
+TEST_F(Threads, WriteDeriveAndDeleteSideBySide) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 300;
+  const HComponent counter = AddInt(top_, "Counter");
+  const HComponent shared = AddInt(list_, "Shared");
+  std::atomic<int> baseCalls = 0;
+  Attach(shared, [&](HComponent changed) { baseCalls += changed == shared; });
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, name = "Derived" + std::to_string(t)] {
+        for (int round = 0; round < kRounds; ++round) {
+          const HComponent derived = Derive(list_, name.c_str());
+          Write(shared, round);
+          Write(In(derived, "Shared"), -1);
+          EXPECT_EQ(ReadText(In(derived, "Shared")), "-1");
+          Ok(qxPropDeleteList(derived));
+          qxPropLockTree();
+          Write(counter, Read(counter) + 1);
+          qxPropUnlockTree();
+        }
+      });
+    }
+  }
+  EXPECT_EQ(baseCalls, kThreads * kRounds);
+  EXPECT_EQ(Read(counter), kThreads * kRounds);
+}
+
+}  // namespace
+}  // namespace qx::test

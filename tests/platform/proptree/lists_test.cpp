@@ -1,0 +1,208 @@
+#include "platform/proptree/tree_fixture.h"
+
+namespace qx::test {
+namespace {
+
+using Lists = TreeFixture;
+using enum InfoItem;
+
+TEST_F(Lists, AreSparseAndWalkedByPosition) {
+  EXPECT_EQ(Info(list_, kFirstEntry), kInvalidHandle);
+  EXPECT_EQ(Info<int>(list_, kHasEntries), 0);
+  const auto add = [&](const char* name, EntryIndex index) {
+    return AddProperty(list_, name, ValueType::kDouble, kSetting, 1, index);
+  };
+  const HComponent seven = add("Seven", 7);
+  const HComponent zero = add("Zero", kAnyIndex);
+  const HComponent one = add("One", kLowestFreeIndex);
+  EXPECT_EQ(one, SiblingHandle(seven, 1));
+  EXPECT_EQ(Info<int>(one, kType), 0x10002);
+
+  Ok(qxPropUnregisterComponent(zero));
+  EXPECT_EQ(Info<int>(list_, kFreeIndex), 0);
+  EXPECT_EQ(Info<int>(list_, kEntryCount), 2);
+  EXPECT_EQ(Info(list_, kFirstEntry), one);
+  EXPECT_EQ(Info(seven, kFirstSibling), one);
+  EXPECT_EQ(Info(one, kNextSibling), seven);
+  EXPECT_EQ(Info(seven, kNextSibling), kInvalidHandle);
+  EXPECT_EQ(Info(seven, kParent), list_);
+  EXPECT_EQ(Info(top_, kParent), kRootHandle);
+  EXPECT_EQ(Info(kRootHandle, kFirstSibling), kInvalidHandle);
+  EXPECT_EQ(SiblingHandle(Info(list_, kContents), 7), seven);
+}
+
+TEST_F(Lists, RefuseWhatWouldBreakTheTree) {
+  const HComponent taken = AddInt(list_, "Taken");
+  HComponent created = kInvalidHandle;
+  const auto create = [&](HComponent parent, const char* name, EntryIndex index) {
+    return qxPropCreateProperty(parent, name, ValueType::kInt, 1, kSetting, "", index, &created);
+  };
+  EXPECT_EQ(create(list_, "Other", 0), kErrListEntryOccupied);
+  EXPECT_EQ(create(list_, "Taken", 1), kErrComponentAlreadyRegistered);
+  EXPECT_EQ(create(taken, "Other", 0), kErrNotAList);
+  EXPECT_EQ(create(list_, nullptr, 1), kErrInvalidInputParameter);
+  EXPECT_EQ(qxPropRegisterComponent(top_, list_, kAnyIndex, &created),
+            kErrComponentHasOwnerAlready);
+  EXPECT_EQ(qxPropDeleteList(kRootHandle), kErrUnsupportedOperation);
+
+  HComponent derived = kInvalidHandle;
+  Ok(qxPropCreateDerivedList(&derived, top_, "Endless"));
+  EXPECT_EQ(qxPropRegisterComponent(list_, derived, kAnyIndex, &created),
+            kErrCantRegisterComponent);
+  Ok(qxPropDeleteList(derived));
+}
+
+TEST_F(Lists, DeadHandlesStayDead) {
+  const HComponent inner = AddList(list_, "Inner");
+  const HComponent property = AddInt(inner, "Value");
+  Ok(qxPropDeleteList(inner));
+  EXPECT_FALSE(Exists(inner));
+  EXPECT_FALSE(Exists(kInvalidHandle));
+  EXPECT_EQ(qxPropRestoreDefault(inner), kErrComponentIDInvalid);
+  EXPECT_EQ(qxPropUnregisterComponent(SiblingHandle(inner, kAnyIndex)), kErrComponentIDInvalid);
+
+  AddInt(AddList(list_, "Inner"), "Value");
+  EXPECT_EQ(TryWrite(property, {1}), kErrInvalidListID);
+  EXPECT_EQ(LastError().first, kErrInvalidListID);
+}
+
+TEST_F(Lists, IdsRunOutAndComeBackOldestFirst) {
+  std::vector<HComponent> lists;
+  HComponent list = kInvalidHandle;
+  while (qxPropCreateList(&list, "L", 0, kReadWrite) == kNoError) lists.push_back(list);
+  EXPECT_EQ(LastError().first, kErrCantAllocateNewList);
+  for (const HComponent each : lists) Ok(qxPropDeleteList(each));
+  Ok(qxPropCreateList(&list, "L", 0, kReadWrite));
+  EXPECT_EQ(list, lists.front());
+  Ok(qxPropDeleteList(list));
+}
+
+TEST_F(Lists, FindTheNearestOfAName) {
+  const HComponent first = AddList(list_, "First");
+  AddInt(AddList(first, "Deeper"), "X");
+  const HComponent near = AddInt(AddList(list_, "Second"), "X");
+  EXPECT_EQ(In(list_, "X"), near);
+  EXPECT_EQ(In(list_, "Absent"), kInvalidHandle);
+  HComponent found = 0;
+  Ok(qxPropFindComponent(&found, list_, "X", 0));
+  EXPECT_EQ(found, kInvalidHandle);
+
+  const UParam absent = UParam::String("X");
+  UParam result;
+  EXPECT_EQ(Info(list_, kChild, {UParam::String("First")}), first);
+  EXPECT_EQ(Info<int>(list_, kHasChild, {absent}), 0);
+  EXPECT_EQ(qxPropGetComponentInfo(list_, kChild, &absent, 1, &result), kErrComponentNotFound);
+}
+
+TEST_F(Lists, DerivedOnesFollowEachThingUntilItIsSet) {
+  const HComponent base = AddInt(AddList(list_, "Nested"), "Value", 1);
+  const HComponent middleList = Derive(list_, "Middle");
+  const HComponent middle = In(middleList, "Value");
+  const HComponent leaf = In(Derive(middleList, "Leaf"), "Value");
+  EXPECT_EQ(Info(middleList, kBase), list_);
+  EXPECT_EQ(Info(list_, kBase), kInvalidHandle);
+
+  Write(base, 2);
+  Write(base, 9, kMaxValue);
+  SetChoices(base, {{"Two", 2}, {"Three", 3}});
+  SetInfo(base, kDocString, {UParam::String("base")});
+  EXPECT_EQ(ReadText(leaf), "Two");
+  EXPECT_EQ(TryWrite(leaf, {10}), kErrValTooLarge);
+  EXPECT_STREQ(Info<const char*>(leaf, kDocString), "base");
+  EXPECT_EQ(Info(leaf, kValueOwner), base);
+
+  Write(middle, 3);
+  Write(middle, 20, kMaxValue);
+  Ok(qxPropAddTranslationEntry(middle, "Four", UValue{4}));
+  SetFlags(middle, true, kHidden);
+  Write(base, 2);
+  SetFlags(base, false, kHidden | kFixedSize);
+  EXPECT_EQ(Read(leaf), 3);
+  EXPECT_EQ(Read(leaf, kMaxValue), 20);
+  EXPECT_EQ(Info<int>(leaf, kDictionarySize), 3);
+  EXPECT_EQ(Info<int>(base, kDictionarySize), 2);
+  EXPECT_EQ(Info<ComponentFlags>(leaf, kFlags), kReadWrite | kHidden);
+  EXPECT_EQ(Info(leaf, kValueOwner), middle);
+
+  Ok(qxPropRestoreDefault(middle));
+  EXPECT_EQ(Read(leaf), 2);
+  EXPECT_EQ(Read(leaf, kMaxValue), 20);
+}
+
+TEST_F(Lists, ResizingADerivedPropertyLeavesItsValuesInherited) {
+  const HComponent base = AddProperty(list_, "Table", ValueType::kInt, kSetting, 3);
+  const HComponent resized = In(Derive(list_, "Resized"), "Table");
+  const HComponent written = In(Derive(list_, "Written"), "Table");
+  Resize(resized, 4);
+  Ok(TryWrite(base, {1, 2, 3}));
+  Write(written, 7);
+  EXPECT_EQ(ReadAll(resized), (Ints{1, 2, 3, 0}));
+  EXPECT_EQ(ReadAll(written), (Ints{7, 2, 3}));
+
+  Resize(base, 1);
+  Resize(base, 2);
+  EXPECT_EQ(ReadAll(written), (Ints{7, 0}));
+  Ok(qxPropRestoreDefault(resized));
+  EXPECT_EQ(ReadAll(resized), (Ints{1, 0}));
+}
+
+TEST_F(Lists, EntriesComeAndGoWithTheBase) {
+  const HComponent middle = Derive(list_, "Middle");
+  const HComponent leaf = Derive(middle, "Leaf");
+  const HComponent own = AddProperty(leaf, "Own", ValueType::kInt, kSetting, 1, 5);
+  const HComponent nested = AddList(list_, "Nested");
+  AddInt(nested, "Late", 4);
+  EXPECT_EQ(Read(In(leaf, "Late")), 4);
+  EXPECT_EQ(In(list_, "Own"), kInvalidHandle);
+
+  Ok(qxPropDeleteList(nested));
+  EXPECT_EQ(Info(leaf, kFirstEntry), own);
+}
+
+TEST_F(Lists, CopiesAndOrphansKeepWhatTheyShowed) {
+  const HComponent base = AddInt(AddList(list_, "Nested"), "Value", 1);
+  Write(base, 5, kMaxValue);
+  Write(base, 2);
+  SetChoices(base, {{"One", 1}, {"Two", 2}, {"Three", 3}});
+  Watch(base);
+  const HComponent derived = Derive(list_, "Derived");
+  const HComponent copy = Copy(derived, "Copy");
+  Write(base, 3);
+  Ok(qxPropDeleteList(list_));
+  TakeCalls();
+
+  for (const auto& [list, text] : {std::pair{derived, "Three"}, {copy, "Two"}}) {
+    const HComponent value = In(list, "Value");
+    EXPECT_EQ(Info(list, kBase), kInvalidHandle);
+    EXPECT_EQ(ReadText(value), text);
+    EXPECT_EQ(HostWrite(value, 6), kErrValTooLarge);
+    Ok(qxPropRestoreDefault(value));
+    EXPECT_EQ(Read(value), 1);
+    EXPECT_THAT(TakeCalls(), testing::ElementsAre(value));
+  }
+}
+
+TEST_F(Lists, MethodsGetTheirContextAndTheHandleTheyWereCalledBy) {
+  const MethodFunction function = [](HComponent self, std::size_t count, const UParam* context,
+                                     std::size_t contextCount, UParam* params) {
+    EXPECT_EQ(contextCount, 1u);
+    params[count - 1] = UParam::Handle(self);
+    return context->value.As<std::intptr_t>();
+  };
+  HComponent method = kInvalidHandle;
+  Ok(qxPropCreateMethod(list_, "Get@p", function, UParam::Pointer(this), kReadable, 4, &method));
+  const HComponent derived = In(Derive(list_, "Derived"), "Get@p");
+
+  UParam params[2];
+  std::intptr_t result = 0;
+  Ok(qxPropCallMethod(derived, params, 2, &result));
+  EXPECT_EQ(params[1].value.As<HComponent>(), derived);
+  EXPECT_EQ(result, reinterpret_cast<std::intptr_t>(this));
+  void* context = nullptr;
+  Ok(qxPropReadPointer(derived, &context));
+  EXPECT_EQ(context, this);
+  EXPECT_EQ(qxPropCallMethod(list_, nullptr, 0, &result), kErrNotAMethod);
+}
+
+}  // namespace
+}  // namespace qx::test
