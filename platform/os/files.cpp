@@ -109,6 +109,11 @@ fs::path TemporaryPathIn(const fs::path& folder) {
   return folder / (".tmp-" + std::to_string(gettid()) + '-' + std::to_string(now.count()));
 }
 
+std::string AppendDefaultExtension(const std::string& path, std::string_view extension) {
+  const auto last = path.find_last_of("./\\");
+  return last != std::string::npos && path[last] == '.' ? path : path + std::string(extension);
+}
+
 std::string EscapeFileName(std::string_view text) {
   constexpr std::string_view kPunctuation = " #-_";
   constexpr std::string_view kHexDigits = "0123456789ABCDEF";

@@ -29,6 +29,10 @@ std::error_code CreateParentFolders(const std::filesystem::path& path);
 // dot.
 std::filesystem::path TemporaryPathIn(const std::filesystem::path& folder);
 
+// Adds the extension, which includes its dot, unless the part after the last slash or backslash has
+// a dot.
+std::string AppendDefaultExtension(const std::string& path, std::string_view extension);
+
 // Turns any text into a part of a file name: it holds no dot or separator, is at most 200 bytes
 // long, and differs for different texts.
 std::string EscapeFileName(std::string_view text);

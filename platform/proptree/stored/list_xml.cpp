@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "os/xml_text.h"
 #include "proptree/failure.h"
 #include "proptree/number_text.h"
-#include "proptree/stored/xml_text.h"
 
 namespace qx::proptree {
 namespace {
@@ -54,7 +54,7 @@ class Writer {
 
   void WriteEntry(const Snapshot& entry, std::size_t depth) {
     const std::string indent(2 * depth, ' ');
-    const std::string name = " name=\"" + EscapeText(entry.name) + '"';
+    const std::string name = " name=\"" + os::EscapeText(entry.name) + '"';
     if (entry.type == ComponentType::kList) {
       Append(indent, "<", kListElement, name, ">\n");
       for (const Snapshot& below : entry.entries) WriteEntry(below, depth + 1);
@@ -79,13 +79,13 @@ class Writer {
     const auto& [first, choice] = values.front();
     if (choice) {
       Append("<", kChoiceElement, " value=\"", PlainText(first.number, type), "\">",
-             EscapeText(*choice), "</", kChoiceElement, ">");
+             os::EscapeText(*choice), "</", kChoiceElement, ">");
       return 1;
     }
     std::size_t count = 1;
     Append("<", kValueElement, ">");
     if (type == ValueType::kString) {
-      Append(isBlock ? ToHex(first.Bytes()) : EscapeText(first.Bytes()));
+      Append(isBlock ? os::ToHex(first.Bytes()) : os::EscapeText(first.Bytes()));
     } else {
       Append(PlainText(first.number, type));
       for (; count < values.size() && !values[count].choice; ++count) {
@@ -168,7 +168,7 @@ class Reader {
   }
 
   void StartEntry(bool isList, const char** attributes) {
-    Snapshot entry{.name = RestoreBytes(Attribute(attributes, "name"))};
+    Snapshot entry{.name = os::RestoreBytes(Attribute(attributes, "name"))};
     if (entry.name.empty()) Refuse("missing name");
     if (open_.size() == kMaxDepth) Refuse("lists nested too deeply");
     if (!open_.empty() && std::ranges::count(open_.back().entries, entry.name, &Snapshot::name)) {
@@ -204,12 +204,12 @@ class Reader {
   void AddValues(Snapshot& property, bool isChoice) {
     const ValueType type = ValueTypeOf(property.type);
     if (type == ValueType::kString) {
-      auto bytes = property.isBinary ? FromHex(Trimmed(text_)) : RestoreBytes(text_);
+      auto bytes = property.isBinary ? os::FromHex(Trimmed(text_)) : os::RestoreBytes(text_);
       if (!bytes) Refuse("damaged block");
       property.values.push_back({{.text = MakeText(std::move(*bytes))}});
     } else if (isChoice) {
       if (choiceNumber_.empty()) choiceNumber_ = std::to_string(property.values.size());
-      property.values.push_back({Number(choiceNumber_, type), MakeText(RestoreBytes(text_))});
+      property.values.push_back({Number(choiceNumber_, type), MakeText(os::RestoreBytes(text_))});
     } else {
       std::string_view rest = Trimmed(text_);
       do {

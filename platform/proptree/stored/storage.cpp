@@ -41,8 +41,7 @@ class FileStorage : public Storage {
 
  private:
   static std::string PathOf(const std::string& name) {
-    const auto last = name.find_last_of("./\\");
-    return last != std::string::npos && name[last] == '.' ? name : name + ".xml";
+    return os::AppendDefaultExtension(name, ".xml");
   }
 };
 

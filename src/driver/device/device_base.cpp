@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "driver/device/device_list.h"
+#include "driver/user_data/user_data_list.h"
 #include "runtime/paths.h"
 #include "runtime/system_info.h"
 #include "runtime/text.h"
@@ -96,5 +97,12 @@ std::string DeviceBase::GetCameraFilesDirectory() const {
   const std::string custom = CustomDataDirectory();
   return custom.empty() ? getCameraFilesPath() : WithSeparator(custom) + "camerafiles";
 }
+
+void DeviceBase::CreateUserDataList(std::span<const std::uint8_t> block) {
+  DeleteUserDataList();
+  userData_ = std::make_unique<UserDataList>(*this, block);
+}
+
+void DeviceBase::DeleteUserDataList() { userData_.reset(); }
 
 }  // namespace qx

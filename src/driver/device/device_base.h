@@ -13,6 +13,8 @@
 
 namespace qx {
 
+class UserDataList;
+
 namespace device_entry {
 enum : EntryIndex {
   kDeviceClass,
@@ -93,7 +95,7 @@ struct DeviceDescription {
 
 class DeviceBase {
  public:
-  // Creates the device's list in `hostDeviceList`. The list outlives this object.
+  // Creates the device's list in `hostDeviceList`. It outlives this object, but for "UserData".
   DeviceBase(CComponentRef hostDeviceList, const DeviceDescription& description);
   virtual ~DeviceBase();
   DeviceBase(const DeviceBase&) = delete;
@@ -150,6 +152,7 @@ class DeviceBase {
 
   const CComponentRef list_;
   const std::unique_ptr<LogMsgWriter> log_;
+  std::unique_ptr<UserDataList> userData_;
 };
 
 inline const char* getDefaultFeaturesFileName() { return "features.xml"; }

@@ -116,6 +116,9 @@ ComponentFlags CComponentRef::Flags() const {
   return GetInfo(InfoItem::kFlags).As<ComponentFlags>();
 }
 int CComponentRef::EntryCount() const { return GetInfo(InfoItem::kEntryCount).As<int>(); }
+EntryIndex CComponentRef::FreeIndex() const {
+  return GetInfo(InfoItem::kFreeIndex).As<EntryIndex>();
+}
 int CComponentRef::ValueCount() const { return GetInfo(InfoItem::kValueCount).As<int>(); }
 bool CComponentRef::IsDefault() const { return GetInfo(InfoItem::kIsDefault).As<bool>(); }
 int CComponentRef::GetAttr15() const { return GetInfo(InfoItem::kChangeStamp).As<int>(); }

@@ -70,6 +70,8 @@ class CComponentRef {
   ComponentFlags Flags() const;
   bool IsHidden() const { return Flags() & kHidden; }
   int EntryCount() const;
+  // The lowest position of this list that is not taken.
+  EntryIndex FreeIndex() const;
   int ValueCount() const;
   // The value is the default, and was not written in a derived list.
   bool IsDefault() const;

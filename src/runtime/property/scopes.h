@@ -35,6 +35,17 @@ class [[nodiscard]] CAttributeScope {
   CComponentRef component_;
 };
 
+// An entry of any kind that is removed from its list, if it still exists, when its owner goes.
+class OwnedComponent : public CComponentRef {
+ public:
+  explicit OwnedComponent(CComponentRef entry) : CComponentRef(entry) {}
+  ~OwnedComponent() {
+    if (IsValid()) qxPropUnregisterComponent(Handle());
+  }
+  OwnedComponent(const OwnedComponent&) = delete;
+  OwnedComponent& operator=(const OwnedComponent&) = delete;
+};
+
 // Runs the change handlers at and below a component without changing a value.
 inline void PulseHandlers(CComponentRef component) { const CAttributeScope scope(component); }
 

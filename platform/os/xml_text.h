@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace qx::proptree {
+namespace qx::os {
 
 // For element text and attribute values alike. A byte that XML cannot carry (a control character,
 // or one that is no part of valid UTF-8) becomes the private-use character U+E000 plus the byte.
@@ -17,4 +17,4 @@ std::string RestoreBytes(std::string_view parsed);
 std::string ToHex(std::string_view bytes);
 std::optional<std::string> FromHex(std::string_view digits);
 
-}  // namespace qx::proptree
+}  // namespace qx::os

@@ -1,9 +1,9 @@
-#include "proptree/stored/xml_text.h"
+#include "os/xml_text.h"
 
 #include <bit>
 #include <charconv>
 
-namespace qx::proptree {
+namespace qx::os {
 namespace {
 
 constexpr char32_t kFirstByteStandIn = 0xE000;
@@ -96,4 +96,4 @@ std::optional<std::string> FromHex(std::string_view digits) {
   return bytes;
 }
 
-}  // namespace qx::proptree
+}  // namespace qx::os

@@ -1,0 +1,108 @@
+#include "driver/settings/hierarchy_registry.h"
+
+#include "qx/prop_handling.h"
+#include "runtime/system_info.h"
+#include "runtime/text.h"
+
+namespace qx {
+namespace {
+
+using os::RegistryKey;
+
+// The registry ignores letter case and settings do not. Where the two clash, the key gets a longer
+// name and holds the true one in this value.
+constexpr char kTrueNameValue[] = "Name";
+
+os::RegistryRoot RootOf(StorageScope scope) {
+  return scope == StorageScope::kSystem ? os::RegistryRoot::kLocalMachine
+                                        : os::RegistryRoot::kCurrentUser;
+}
+
+std::string HierarchyKeyName(const std::string& setting) { return setting + "_SettingHierarchy"; }
+
+std::optional<RegistryKey> CreateSettingKey(const RegistryKey& parent, const std::string& name,
+                                            os::KeyLifetime lifetime) {
+  std::string keyName = name;
+  while (parent.OpenSubKey(keyName)) keyName += '~';
+  auto key = parent.CreateSubKey(keyName, lifetime);
+  if (key && keyName != name && key->WriteValue(kTrueNameValue, name)) return std::nullopt;
+  return key;
+}
+
+void queryKeys(HierarchyMap& hierarchy, const std::string& parent, const RegistryKey& parentKey) {
+  for (const std::string& keyName : parentKey.SubKeyNames()) {
+    const auto key = parentKey.OpenSubKey(keyName);
+    if (!key) continue;
+    const std::string name = key->ReadValue(kTrueNameValue).value_or(keyName);
+    hierarchy.try_emplace(name, parent);
+    queryKeys(hierarchy, name, *key);
+  }
+}
+
+}  // namespace
+
+void SettingHierarchyProcessorImpl::store(const std::string& setting, const HierarchyMap& hierarchy,
+                                          StorageFlags flags, StorageScope scope) const {
+  const auto root = RegistryKey::Create(RootOf(scope), kSettingsRootKey);
+  if (!root) {
+    log_.writeError("%s: ERROR!!! Couldn't create root key (%s).\n",
+                    "qx::SettingHierarchyProcessorImpl::store", kSettingsRootKey);
+    ThrowCantAccessData(kSettingsRootKey);
+  }
+  const std::string keyName = HierarchyKeyName(setting);
+  const auto lifetime =
+      flags & kStoreVolatile ? os::KeyLifetime::kVolatile : os::KeyLifetime::kPermanent;
+  root->DeleteSubKey(keyName);
+  const auto key = root->CreateSubKey(keyName, lifetime);
+  if (!key) ThrowCantAccessData(kSettingsRootKey + keyName);
+  doStore(hierarchy, kBaseSettingName, *key, lifetime);
+}
+
+void SettingHierarchyProcessorImpl::doStore(const HierarchyMap& hierarchy, const std::string& name,
+                                            const RegistryKey& parentKey,
+                                            os::KeyLifetime lifetime) const {
+  const auto key = CreateSettingKey(parentKey, name, lifetime);
+  if (!key) {
+    log_.writeError("%s: ERROR!!! Could not create key %s while processing setting hierarchy.\n",
+                    "qx::SettingHierarchyProcessorImpl::doStore", makeXmlSafe(name).c_str());
+    return;
+  }
+  for (const std::string& derived : SettingsBasedOn(hierarchy, name)) {
+    doStore(hierarchy, derived, *key, lifetime);
+  }
+}
+
+HierarchyMap SettingHierarchyProcessorImpl::query(const std::string& setting,
+                                                  StorageScope scope) const {
+  constexpr char kFunction[] = "qx::SettingHierarchyProcessorImpl::query";
+  const auto root = RegistryKey::Open(RootOf(scope), kSettingsRootKey);
+  if (!root) {
+    log_.writeError("%s: ERROR!!! Could not open root key (%s).\n", kFunction, kSettingsRootKey);
+    ThrowCantAccessData(kSettingsRootKey);
+  }
+  const std::string keyName = HierarchyKeyName(setting);
+  HierarchyMap hierarchy;
+  std::error_code error;
+  if (const auto key = root->OpenSubKey(keyName, &error)) {
+    queryKeys(hierarchy, "", *key);
+  } else if (error == std::errc::no_such_file_or_directory) {
+    log_.writeWarning("%s: Could not open key %s%s. System message: %s.\n", kFunction,
+                      kSettingsRootKey, keyName.c_str(), GetSystemErrorText(error.value()).c_str());
+  } else {
+    log_.writeError("%s: ERROR!!! Could not open key %s%s. System message: %s\n", kFunction,
+                    kSettingsRootKey, keyName.c_str(), GetSystemErrorText(error.value()).c_str());
+    ThrowCantAccessData(kSettingsRootKey + keyName);
+  }
+  return hierarchy;
+}
+
+bool SettingHierarchyProcessorImpl::deleteHierarchy(const std::string& setting) const {
+  const auto root = RegistryKey::Open(os::RegistryRoot::kCurrentUser, kSettingsRootKey);
+  if (!root) {
+    log_.writeWarning("%s: WARNING!!! Couldn't open root key (%s).\n",
+                      "qx::SettingHierarchyProcessorImpl::deleteHierarchy", kSettingsRootKey);
+  }
+  return root && root->DeleteSubKey(HierarchyKeyName(setting));
+}
+
+}  // namespace qx

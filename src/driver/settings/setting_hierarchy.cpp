@@ -1,0 +1,94 @@
+#include "driver/settings/setting_hierarchy.h"
+
+#include <system_error>
+
+#include "driver/settings/hierarchy_registry.h"
+#include "driver/settings/hierarchy_xml.h"
+#include "os/files.h"
+#include "qx/prop_handling.h"
+
+namespace qx {
+namespace {
+
+std::string ReadSettingData(const std::string& setting) {
+  std::size_t size = 0;
+  if (qxPropQuerySettingData(setting.c_str(), nullptr, &size) != kNoError) {
+    ThrowCantAccessData(setting);
+  }
+  std::string text(size, '\0');
+  if (qxPropQuerySettingData(setting.c_str(), text.data(), &size) != kNoError) {
+    ThrowCantAccessData(setting);
+  }
+  return text.c_str();
+}
+
+void StoreInKeptText(const std::string& setting, const std::string& table) {
+  std::string text = ReadSettingData(setting);
+  if (InsertBeforeSecondPropList(text, table) &&
+      qxPropStoreSettingData(setting.c_str(), text.data(), text.size()) != kNoError) {
+    ThrowCantAccessData(setting);
+  }
+}
+
+// Whether the file was opened, and moving its bytes failed.
+bool IsTransferError(std::error_code error) {
+  return error == std::errc::io_error || error == std::errc::no_space_on_device ||
+         error == std::errc::file_too_large || error.value() == EDQUOT;
+}
+
+}  // namespace
+
+std::string SettingHierarchyProcessor::FileFromName(const std::string& setting) {
+  return os::AppendDefaultExtension(setting, ".xml");
+}
+
+void SettingHierarchyProcessor::store(const std::string& setting, const HierarchyMap& hierarchy,
+                                      StorageFlags flags, StorageScope scope) const {
+  if (hierarchy.empty()) return;
+  if (flags & kStoreInRegistry) {
+    SettingHierarchyProcessorImpl(log_).store(setting, hierarchy, flags, scope);
+  } else if (flags & kStoreAsText) {
+    StoreInKeptText(setting, WriteHierarchyTable(hierarchy));
+  } else {
+    StoreInFile(FileFromName(setting), WriteHierarchyTable(hierarchy));
+  }
+}
+
+void SettingHierarchyProcessor::StoreInFile(const std::string& path,
+                                            const std::string& table) const {
+  const auto fail = [&](const char* format) {
+    log_.writeError(format, "qx::SettingHierarchyProcessor::store", __LINE__, path.c_str());
+    ThrowCantAccessData(path);
+  };
+  std::error_code error;
+  std::optional<std::string> text = os::ReadFile(path, &error);
+  if (!text) {
+    fail(IsTransferError(error) ? "%s(%d): Failed to read from file %s.\n"
+                                : "%s(%d): Cannot open file %s for reading.\n");
+  }
+  if (!InsertBeforeSecondPropList(*text, table)) return;
+  error = os::ReplaceFile(path, *text);
+  if (error) {
+    fail(IsTransferError(error) ? "%s(%d): Failed to write block 1 to file %s.\n"
+                                : "%s(%d): Cannot open file %s for writing.\n");
+  }
+}
+
+HierarchyMap SettingHierarchyProcessor::query(const std::string& setting, StorageFlags flags,
+                                              StorageScope scope) const {
+  if (flags & kStoreInRegistry) return SettingHierarchyProcessorImpl(log_).query(setting, scope);
+
+  SettingHierarchyXMLParser parser(log_);
+  if (flags & kStoreAsText) {
+    parser.Parse(ReadSettingData(setting));
+  } else if (!parser.ParseFile(FileFromName(setting))) {
+    ThrowCantAccessData(setting);
+  }
+  if (parser.GetErrorCode() != 0) {
+    log_.writeError("%s(%d): ERROR!!! XML error: %d(%s).\n", "qx::SettingHierarchyProcessor::query",
+                    __LINE__, parser.GetErrorCode(), parser.GetErrorString());
+  }
+  return parser.Result();
+}
+
+}  // namespace qx
