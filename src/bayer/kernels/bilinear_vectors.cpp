@@ -167,33 +167,11 @@ Columns WeightedGrey(const Rows8 rows, const Neighbourhood<int> chromaSiteWeight
   });
 }
 
-// A gain factor for 16-bit lanes. Limiting value and factor to what saturates anyway keeps the
-// product within them.
-class LaneGain {
- public:
-  explicit LaneGain(int factor)
-      : factor_(std::min(factor, kSaturated)), limit_(kSaturated / std::max(factor_, 1) + 1) {}
-
-  HWY_INLINE Wide<uint8_t> operator()(Wide<uint8_t> values) const {
-    const WideTag<uint8_t> d;
-    const auto limited = hn::Min(values, hn::Set(d, static_cast<std::int16_t>(limit_)));
-    return hn::Min(hn::ShiftRight<kGainShift>(Times(limited, factor_)), hn::Set(d, 255));
-  }
-
- private:
-  static constexpr int kSaturated = 255 << kGainShift;
-  int factor_;
-  int limit_;
-};
-
 // Calls `put` with the first column and the colours of each vector of grouped pixels.
 template <typename Put>
 HWY_INLINE Columns ForEachGroupVector(const Rows8 rows, Columns groups, const Rgb<int>& factors,
                                       Put put) {
-  const LaneGain red(factors.red), green(factors.green), blue(factors.blue);
-  const auto amplify = [&](const Rgb<Wide<uint8_t>>& colours) QX_INLINED {
-    return Rgb<Wide<uint8_t>>{red(colours.red), green(colours.green), blue(colours.blue)};
-  };
+  const LaneGains<uint8_t, 0> amplify(factors, 255);
   return ForEachVector<uint8_t>(groups, rows.parity, [&](int x) QX_INLINED {
     const auto sites = Interpolate(rows, x);
     put(x, Pair<Rgb<Wide<uint8_t>>>{amplify(sites.even), amplify(sites.odd)});

@@ -84,6 +84,44 @@ HWY_INLINE Rgb<V> NameVectors(bool redRow, V rowColour, V green, V otherColour) 
   return {redRow ? rowColour : otherColour, green, redRow ? otherColour : rowColour};
 }
 
+// ApplyGainFactor() for the three colours of a vector of pixels.
+template <typename Sample, int kFractionBits>
+class LaneGains {
+ public:
+  LaneGains(const Rgb<int>& factors, int maximum)
+      : gains_{Gain(factors.red, maximum), Gain(factors.green, maximum),
+               Gain(factors.blue, maximum)},
+        maximum_(static_cast<Lane>(maximum)) {}
+
+  HWY_INLINE Rgb<Wide<Sample>> operator()(const Rgb<Wide<Sample>>& colours) const {
+    return {Apply(colours.red, gains_.red), Apply(colours.green, gains_.green),
+            Apply(colours.blue, gains_.blue)};
+  }
+
+ private:
+  using Lane = hn::TFromD<WideTag<Sample>>;
+  static constexpr int kShift = kGainShift + kFractionBits;
+
+  // Limiting factor and value to what saturates anyway keeps their product within a lane.
+  struct Gain {
+    Gain(int fullFactor, int maximum)
+        : factor(static_cast<Lane>(std::min(fullFactor, maximum << kShift))),
+          valueLimit(static_cast<Lane>((maximum << kShift) / std::max<int>(factor, 1) + 1)) {}
+
+    Lane factor;
+    Lane valueLimit;
+  };
+
+  HWY_INLINE Wide<Sample> Apply(Wide<Sample> values, Gain gain) const {
+    const WideTag<Sample> d;
+    const auto product = hn::Min(values, hn::Set(d, gain.valueLimit)) * hn::Set(d, gain.factor);
+    return hn::Min(hn::ShiftRight<kShift>(product), hn::Set(d, maximum_));
+  }
+
+  Rgb<Gain> gains_;
+  Lane maximum_;
+};
+
 // Asks for the output a page ahead, which may lie beyond the image: the processor's own prefetcher
 // stops at the end of each page.
 HWY_INLINE void PrefetchAhead(const void* output) {
