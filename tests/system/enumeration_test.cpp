@@ -1,0 +1,116 @@
+// Finding, opening and closing boards.
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "qx/driver_exports.h"
+#include "qx/prop_handling.h"
+#include "support/scoped_variable.h"
+#include "system/system_test.h"
+
+namespace qx::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::Pair;
+
+using Enumeration = SystemTest;
+
+TEST_F(Enumeration, RackIsListedWithItsCapabilities) {
+  std::vector<std::pair<std::string, int>> found;
+  for (const host::Component device : Plugin().Devices()) {
+    found.emplace_back(device.Name(), device["Capabilities"].Get());
+  }
+  EXPECT_THAT(found, ElementsAre(Pair("OC0001", 30), Pair("PC0001", 28), Pair("OD0001", 12),
+                                 Pair("OG0001", 14), Pair("OG0002", 14), Pair("OR0001", 14),
+                                 Pair("PR0001", 14)));
+}
+
+TEST_F(Enumeration, EveryBoardIsCountedButOnlyKnownModelsAreListed) {
+  board::DefineRack({{"OD0001", BoardType::kOkranDigital},
+                     {"OD0002", BoardType{213}},
+                     {"", BoardType::kOkranDigital},
+                     {"ZZ0001", BoardType::kOkranDigital}});
+  EXPECT_EQ(Plugin().Enumerate(), 4);
+  EXPECT_EQ(Plugin().Devices().size(), 2u);
+  EXPECT_EQ(CodeOf([&] { Open("OD0002"); }), 12);
+}
+
+TEST_F(Enumeration, FailedOpenLeavesNothingBehind) {
+  const int lists = (Plugin(), host::Component{kRootHandle}.Count());
+  for (const auto& [sdkCode, expected] :
+       {std::pair{9, kErrDeviceInUse}, {1, kErrOpenFailed}, {0, kErrOpenFailed}}) {
+    board::BoardControl("OD0001").FailNextOpen({.code = sdkCode});
+    EXPECT_EQ(CodeOf([&] { Open("OD0001"); }), expected);
+    EXPECT_EQ(host::Component{kRootHandle}.Count(), lists);
+  }
+  Open("OD0001");
+  EXPECT_NE(CodeOf([&] { Plugin().Open("OD0001"); }), 0);
+  EXPECT_FALSE(At("Device/ResultQueueCount").IsWritable());
+  EXPECT_TRUE(Grab().IsOk());
+}
+
+TEST_F(Enumeration, ExportsRefuseWhatTheyCannotServe) {
+  Plugin();
+  void* const library = dlopen(host::Plugin::kDefaultFile, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr);
+  const auto init = reinterpret_cast<decltype(&DriverInit)>(dlsym(library, "DriverInit"));
+  const auto close = reinterpret_cast<decltype(&DriverClose)>(dlsym(library, "DriverClose"));
+
+  HComponent driverData = kInvalidHandle;
+  EXPECT_EQ(init(Plugin().FindDevice().Handle(), nullptr), kErrNullPointer);
+  EXPECT_EQ(init(Plugin().LibraryFeatures().Handle(), &driverData), kErrBadParameter);
+  EXPECT_EQ(init(kInvalidHandle, &driverData), kErrBadParameter);
+  EXPECT_LT(close(Plugin().FindDevice().Handle()), 0);
+  dlclose(library);
+}
+
+TEST_F(Enumeration, BoardIsInitialisedAsItsEntrySays) {
+  const auto linesOfAnOpen = [&] {
+    Open("OD0001");
+    std::vector<std::string> table = Board().Settings().initTable;
+    table.erase(table.begin() + 1);  // the log line holds addresses
+    return table;
+  };
+  EXPECT_THAT(linesOfAnOpen(), ElementsAre("[OKRAN]", "SelBoard 2", "AllocFrameBuffer 67108864",
+                                           "ReloadFPGA 1", "InitBoard"));
+  Set({{"Device/HardwareInit", "Once"}, {"Device/OnBoardMemory/OnBoardMemoryMode", "User"}});
+  EXPECT_THAT(linesOfAnOpen(),
+              ElementsAre("[OKRAN]", "SelBoard 2", "AllocFrameBuffer 67108864", "ReloadFPGA 0",
+                          "SetInputBuffer 8 143000", "SetOutputBuffer 8 572000", "InitBoard"));
+  Set("Device/OnBoardMemory/OnBoardMemoryMode", "Default");
+  EXPECT_TRUE(At("Device/OnBoardMemory/OnBoardBufferPools").IsHidden());
+}
+
+TEST_F(Enumeration, FeaturesFileAddsTheTimestampLatch) {
+  Open("OD0001");
+  EXPECT_FALSE(At("DeviceSpecificData").Find("OnBoardTimestamp"));
+
+  HComponent features, family, entry, property;
+  qxPropCreateList(&features, "Features", 0, kReadWrite);
+  qxPropCreateList(&family, "qxOKRAN", 0, kReadWrite);
+  qxPropRegisterComponent(features, family, kAnyIndex, &entry);
+  qxPropCreateProperty(family, "RegisterTriMediaTimestampFeatures", ValueType::kInt, 1, kSetting,
+                       "", kAnyIndex, &property);
+  host::Component{property}.Set(1);
+  ASSERT_EQ(qxPropSaveListToFile(features, (Home() / "features.xml").c_str(), kStoreInFile,
+                                 StorageScope::kUser),
+            0);
+  qxPropDeleteList(features);
+
+  const ScopedVariable folder("QALVEX_DADURIR_FEATURES_FILE_DIR", Home().c_str());
+  Restart("OD0001");
+  const auto latched = [&] {
+    At("DeviceSpecificData/OnBoardTimestampLatch").Run();
+    return At("DeviceSpecificData/OnBoardTimestamp").Get<std::int64_t>();
+  };
+  Board().HoldClock(0x5'0000'0123);
+  EXPECT_EQ(latched(), 0x5'0000'0123);
+  Board().HoldClock(0x5'FFFF'FFFE, 1);  // the low half wraps between the reads
+  EXPECT_EQ(latched(), 0x6'0000'0000);
+}
+
+}  // namespace
+}  // namespace qx::test
