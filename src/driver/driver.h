@@ -18,6 +18,15 @@ namespace qx {
 
 class CMemMGR;
 class DeviceBase;
+class DriverTree;
+class MemoryInit;
+class NamedSettings;
+class ProcessingChain;
+class RequestMethods;
+class RequestPool;
+class Statistics;
+class SystemSettings;
+class Worker;
 
 enum class ImageProcessingOptimization { kMaximizeSpeed, kMinimizeMemoryUsage };
 enum class ImageProcessingMode { kDefault, kProcessLatestOnly };
@@ -148,7 +157,23 @@ class CDriver {
   void PublishLostImagesCount();
 
  private:
+  friend int DeleteDriverInstance(HComponent driverData);
+
+  void CompleteInstallation(CImageLayout2D& layout, bool autoDelete, bool addUse) const;
+
+  DeviceBase& device_;
   DriverLists lists_;
+  // Each part uses only those above it, and goes before them.
+  const std::unique_ptr<CMemMGR> memory_;
+  const std::unique_ptr<DriverTree> tree_;
+  const std::unique_ptr<MemoryInit> memoryInit_;
+  const std::unique_ptr<NamedSettings> settings_;
+  const std::unique_ptr<Statistics> statistics_;
+  const std::unique_ptr<ProcessingChain> chain_;
+  const std::unique_ptr<RequestPool> requests_;
+  const std::unique_ptr<Worker> worker_;
+  const std::unique_ptr<SystemSettings> system_;
+  const std::unique_ptr<RequestMethods> requestMethods_;
 };
 
 // Deletes the driver object that this "DriverData" list belongs to. Raises for any other handle.

@@ -19,6 +19,45 @@ enum : EntryIndex {
 };
 }
 
+namespace driver_info_entry {
+enum : EntryIndex {
+  kDriverVersion,
+  kDriverDate,
+  kDeviceDriverVersion,
+  kState,
+  kLoadedSettings,
+  kCaptureBufferAlignment = 6,
+  kCurrentRequestLayout,
+  kLogFile = 9,
+  kRecommendedListsForUIs,
+};
+}
+
+namespace method_entry {
+enum : EntryIndex {
+  kCreateRequestControl = 2,
+  kCreateSetting,
+  kGetInstance,
+  kImageRequestConfigure,
+  kImageRequestResultQueueElementCount,
+  kImageRequestReset,
+  kImageRequestSingle,
+  kImageRequestUnlock,
+  kImageRequestWaitFor,
+  kLoadDocFile,
+  kLoadSettings,
+  kLoadSettingsFromDefault,
+  kSaveDocFile,
+  kSaveSettings,
+  kSaveSettingsToDefault,
+  kSaveSystemToDefault,
+};
+}
+
+namespace system_entry {
+enum : EntryIndex { kWorkerPriority, kRequestCount, kMemoryInit, kImageProcessingControl };
+}
+
 namespace setting_entry {
 enum : EntryIndex {
   kBasedOn,
@@ -49,16 +88,21 @@ struct DriverLists {
   // From the driver's construction on.
   CComponentRef driverData;
   CComponentRef info;
+  CComponentRef methods;
   CComponentRef hidden;     // holds the following, out of the host's sight
   CComponentRef callbacks;  // the home of all change handlers
   CComponentRef aoiTemplate;
   CComponentRef settingTemplate;  // steps and boards fill it; "Base" is derived from it
   CComponentRef requestTemplate;
+  CComponentRef imageTemplate;
+  CComponentRef systemTemplate;
 
   // From InitImagingSubsystem on.
   CComponentRef system;
   CComponentRef imagingSubsystem;
   CComponentRef settings;
+  CComponentRef requestControls;
+  CComponentRef requests;
   CComponentRef deviceSpecificData;
 
   // Once that setting has been created.

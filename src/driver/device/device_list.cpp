@@ -27,14 +27,6 @@ constexpr DictEntry kCapabilityBits[] = {
     {"EventSupport", kCapEventSupport},
 };
 
-constexpr DictEntry kDeviceStates[] = {
-    {"Absent", DeviceState::kAbsent},
-    {"Present", DeviceState::kPresent},
-    {"Initializing", DeviceState::kInitializing},
-    {"Unreachable", DeviceState::kUnreachable},
-    {"PowerDown", DeviceState::kPowerDown},
-};
-
 constexpr DictEntry kLoadSettingsModes[] = {{"Auto", LoadSettingsMode::kAuto},
                                             {"NoLoad", LoadSettingsMode::kNoLoad}};
 constexpr DictEntry kInterfaceLayouts[] = {{"DeviceSpecific", 1}};

@@ -6,6 +6,14 @@
 
 namespace qx {
 
+inline constexpr DictEntry kDeviceStates[] = {
+    {"Absent", DeviceState::kAbsent},
+    {"Present", DeviceState::kPresent},
+    {"Initializing", DeviceState::kInitializing},
+    {"Unreachable", DeviceState::kUnreachable},
+    {"PowerDown", DeviceState::kPowerDown},
+};
+
 inline constexpr DictEntry kNoYes[] = {{"No", 0}, {"Yes", 1}};
 
 // Named by the serial number, with every device_entry but "UserData".

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "driver/image/image_layout.h"
@@ -17,6 +19,7 @@
 namespace qx {
 
 class CDriver;
+class CImageBuffer;
 
 // What the steps and the device settle among themselves while a request is prepared.
 struct FormatNegotiation {
@@ -104,6 +107,37 @@ class CProcHead {
   // Publishes the information values and the step results.
   virtual void UpdateRequestInfo();
 
+  // ---- For the core, in the order of a request's life ----
+
+  TRequestState State() const;
+  // False when the request was not in the expected state; it then stays as it is, unless forced.
+  bool SetState(TRequestState state, TRequestState expected, bool force);
+
+  // Attaches the memory that the application described while the request was being configured, in
+  // place of any earlier. Returns 0 or an error code.
+  int ValidateAndConfigureUserBuffer();
+  // The layout over that memory, or null.
+  CImageLayout2D* UserLayout() { return userLayout_.Buffer() ? &userLayout_ : nullptr; }
+  // Whether an image has been placed in that memory since Configure.
+  bool IsUserBufferInstalled() const { return userBufferInstalled_; }
+  void MarkUserBufferInstalled() { userBufferInstalled_ = true; }
+
+  // Readies the request for an acquisition as that request control describes it.
+  void Configure(CComponentRef requestControl);
+  TImageRequestControlMode Mode() const { return mode_; }
+  int ResultQueue() const { return resultQueue_; }
+  void SetSequenceNumber(std::uint32_t number) { sequenceNumber_ = number; }
+
+  // Gives up the image that the request carries along the chain, if any.
+  void DiscardImage();
+  // Where an image goes that has to leave the ring, unless there is a user buffer.
+  CImageLayout2D& DeliveryLayout() { return deliveryLayout_; }
+  // Names the image that the application gets, whose buffer is in use until ReleaseImage.
+  void SetFinalImage(CImageLayout2D* image);
+  // Brings the "Image" list up to date.
+  void PublishImageBuffer();
+  void ReleaseImage();
+
   // The image at the point of the chain that the request has reached. Not owned; may be null.
   CImageLayout2D* layout = nullptr;
   FormatNegotiation negotiation;
@@ -111,16 +145,42 @@ class CProcHead {
   RequestTiming timing;
 
  private:
+  struct StepResult {
+    CComponentRef property;
+    TImageProcessingResult published;
+    std::optional<TImageProcessingResult> recorded;
+  };
+
+  void BindSetting(CComponentRef setting);
+  void UpdateRequestInfoVisibility(CComponentRef switches) const;
+  void PublishStepResults();
+
   CDriver& driver_;
-  const CComponentRef list_;
   const int number_;
-  mutable CCriticalSection lock_;
+  const CComponentRef contents_;
+  const CComponentRef infoList_;
+  const std::unique_ptr<CImageBuffer> imageBuffer_;
+
+  mutable CCriticalSection lock_;  // guards the two below
+  TRequestState state_ = TRequestState::kIdle;
+  std::vector<StepResult> stepResults_;  // by step number
+
+  TImageRequestControlMode mode_ = TImageRequestControlMode::kManual;
+  int resultQueue_ = 0;
   std::uint32_t sequenceNumber_ = 0;
   TRequestResult result_ = TRequestResult::kOK;
+
+  // Taken anew when the setting's stamp differs: no two lists ever have the same.
+  std::optional<int> settingStamp_;
+  std::optional<int> requestInfoStamp_;
   CComponentRef setting_;
   CComponentRef imageProcessing_;
   CComponentRef imageDestination_;
-  CComponentRef infoList_;
+
+  CImageLayout2D deliveryLayout_;
+  CImageLayout2D userLayout_;
+  bool userBufferInstalled_ = false;
+  CImageLayout2D* finalImage_ = nullptr;
 };
 
 }  // namespace qx

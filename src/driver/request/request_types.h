@@ -34,6 +34,10 @@ enum class TImageProcessingResult { kNotActive, kApplied, kFailed, kSkipped, kNo
 // The number of the request that only works out buffer layouts, and never captures.
 inline constexpr int kLayoutRequestNumber = -1;
 
+namespace request_control_entry {
+enum : EntryIndex { kMode, kImageCount, kSetting, kResultQueue, kRequestToUse };
+}
+
 namespace request_entry {
 enum : EntryIndex { kState, kResult, kBufferParts, kImage, kInfo };
 }

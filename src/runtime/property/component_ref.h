@@ -126,6 +126,18 @@ class CComponentRef {
 
   // ---- Values. `index` is a value's number or a LimitIndex. One number allocates nothing. ----
 
+  template <SlotValue T>
+  T Read(int index) const {
+    UValue slot;
+    Check(qxPropReadValues(handle_, {kValueTypeOf<T>, 1, &slot}, index));
+    return slot.As<T>();
+  }
+  template <SlotValue T>
+  Self Write(T value, int index) const {
+    UValue slot{value};
+    return Check(qxPropWriteValues(handle_, {kValueTypeOf<T>, 1, &slot}, index));
+  }
+
   int ReadInt(int index = 0) const { return Read<int>(index); }
   bool ReadBool(int index = 0) const { return ReadInt(index) != 0; }
   template <typename Enum>
@@ -183,18 +195,6 @@ class CComponentRef {
   }
 
  private:
-  template <SlotValue T>
-  T Read(int index) const {
-    UValue slot;
-    Check(qxPropReadValues(handle_, {kValueTypeOf<T>, 1, &slot}, index));
-    return slot.As<T>();
-  }
-  template <SlotValue T>
-  Self Write(T value, int index) const {
-    UValue slot{value};
-    return Check(qxPropWriteValues(handle_, {kValueTypeOf<T>, 1, &slot}, index));
-  }
-
   UValue GetInfo(InfoItem item, std::span<const UParam> params = {}) const;
   CComponentRef GetRelative(InfoItem item) const;
   Self SetInfo(InfoItem item, UParam value) const;

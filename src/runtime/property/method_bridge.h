@@ -7,6 +7,7 @@
 //   CComponentRef      the next parameter as a handle: for a change handler, what it is attached to
 //   UParam*            the next parameter itself, to check or write to; null if the call has none
 //   CalledMethod       no parameter, but the method's own handle, through which it finds siblings
+//   std::span<UParam>  only on its own: all the parameters, unchecked
 // It returns a result code or nothing. Its class has `Log()`, which gives a LogMsgWriter.
 #pragma once
 
@@ -76,6 +77,16 @@ struct Signature<Result (Class::*)(Args...)> {
     const std::tuple<Object&, Args...> arguments{object, reader.Next<Args>()...};  // in order
     if (reader.sawNullText) return ReportNullText(object.Log());
     return ResultOf([&] { return std::apply(kMember, arguments); });
+  }
+};
+
+template <typename Class, typename Result>
+struct Signature<Result (Class::*)(std::span<UParam>)> {
+  using Object = Class;
+
+  template <auto kMember>
+  static int Call(Object& object, HComponent, std::span<UParam> params) {
+    return ResultOf([&] { return (object.*kMember)(params); });
   }
 };
 

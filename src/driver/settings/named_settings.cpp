@@ -1,0 +1,185 @@
+#include "driver/settings/named_settings.h"
+
+#include "driver/request/request_types.h"
+#include "runtime/property/method_bridge.h"
+#include "runtime/property/property_builder.h"
+#include "runtime/property/scopes.h"
+#include "runtime/text.h"
+
+namespace qx {
+namespace {
+
+namespace control_entry = request_control_entry;
+using enum TImageRequestControlMode;
+
+constexpr DictEntry kControlModes[] = {
+    {"Manual", kManual},
+    {"Live", kLive},
+    {"Counting", kCounting},
+    {"Trial", kTrial},
+    {"UpdateBufferLayout", kUpdateBufferLayout},
+};
+
+// The entry of "ImageProcessing" whose handlers look at the selected camera.
+constexpr EntryIndex kCameraDependentEntry = 9;
+
+CComponentRef CreateControlTemplate(CComponentRef hidden, int resultQueueCount,
+                                    CComponentRef modeHandler) {
+  const CComponentRef list =
+      AddList(hidden, {.name = "ImageRequestCtrl",
+                       .level = FeatureLevel::kExpert,
+                       .contentText = "Request Control",
+                       .doc = "This list contains features to control the overall behaviour of a "
+                              "request when it is send to the driver"});
+  AddProperty(list, IntProperty{.index = control_entry::kMode,
+                                .name = "Mode",
+                                .dictionary = kControlModes,
+                                .value = kManual,
+                                .level = FeatureLevel::kExpert,
+                                .doc = "Defines the mode this request control is operated in",
+                                .onChange = modeHandler});
+  AddProperty(list, IntProperty{.index = control_entry::kImageCount,
+                                .name = "ImageCount",
+                                .flags = kSetting | kHidden,
+                                .min = 1,
+                                .value = 1,
+                                .level = FeatureLevel::kGuru,
+                                .doc = "An integer property defining the number of images to "
+                                       "capture with each request(currently unsupported)"});
+  AddProperty(list, IntProperty{.index = control_entry::kSetting,
+                                .name = "Setting",
+                                .level = FeatureLevel::kExpert,
+                                .doc = "An integer property defining which setting will be used "
+                                       "for the acquisition"});
+  AddProperty(list,
+              IntProperty{.index = control_entry::kResultQueue,
+                          .name = "ResultQueue",
+                          .min = 0,
+                          .max = resultQueueCount - 1,
+                          .value = 0,
+                          .level = FeatureLevel::kGuru,
+                          .doc = "Defines the result queue a request will be sent to once ready"});
+  AddProperty(list,
+              IntProperty{.index = control_entry::kRequestToUse,
+                          .name = "RequestToUse",
+                          .value = -1,
+                          .level = FeatureLevel::kExpert,
+                          .doc = "An integer property defining which request object shall be used "
+                                 "for the next image request. This is an advanced feature that "
+                                 "should only be used if needed. A value smaller than 0 will "
+                                 "result in an automatic mode. This is the default behaviour and "
+                                 "the driver will decide which buffer to use next then"});
+  return list;
+}
+
+const char* TextOf(const UParam& param) {
+  return param.tag == ParamTag::kString ? param.value.As<const char*>() : nullptr;
+}
+
+}  // namespace
+
+NamedSettings::NamedSettings(const DriverLists& lists, int resultQueueCount,
+                             const LogMsgWriter& log)
+    : lists_(lists), log_(log) {
+  using Self = NamedSettings;
+  controlTemplate_ = CreateControlTemplate(
+      lists.hidden, resultQueueCount,
+      AddMethod<&Self::DriverRequestControlPropChanged>(
+          lists.callbacks, *this, {.name = "DriverRequestControlPropChangedStub@ii"}));
+  AddProperty(lists.settingTemplate,
+              StringProperty{.index = setting_entry::kBasedOn,
+                             .name = "BasedOn",
+                             .flags = kInfo,
+                             .value = kBasedOnTemplate,
+                             .doc = "Contains the name of the setting this setting has been "
+                                    "derived from. If set to 'Default' this is the base setting"});
+  AddMethod<&Self::DriverCreateRequestControl>(
+      lists.methods, *this,
+      {.index = method_entry::kCreateRequestControl, .name = "CreateRequestControl@iss"});
+  AddMethod<&Self::DriverCreateSetting>(
+      lists.methods, *this, {.index = method_entry::kCreateSetting, .name = "CreateSetting@iss"});
+}
+
+CComponentRef NamedSettings::CreateSetting(const std::string& name,
+                                           const std::string& basedOn) const {
+  const CComponentRef source =
+      basedOn.empty() ? lists_.settingTemplate : lists_.settings.FindChild(basedOn);
+  const CComponentRef setting = lists_.settings.CreateDerivedList(source, name);
+  if (basedOn.empty()) {
+    controlTemplate_.Child(control_entry::kSetting).WriteInt(static_cast<int>(setting.Handle()));
+  } else {
+    setting.Child(setting_entry::kBasedOn).WriteString(basedOn);
+  }
+  OfferSetting(setting);
+  return setting;
+}
+
+void NamedSettings::OfferSetting(CComponentRef setting) const {
+  const std::string name = setting.Name();
+  const auto value = static_cast<int>(setting.Handle());
+  controlTemplate_.Child(control_entry::kSetting).AddDictEntry(name, value);
+  lists_.requestTemplate.Child(request_entry::kInfo)
+      .Child(info_entry::kSettingUsed)
+      .AddDictEntry(name, value);
+}
+
+CComponentRef NamedSettings::CreateRequestControl(const std::string& name,
+                                                  const std::string& source) const {
+  const CComponentRef controls = lists_.requestControls;
+  return controls.CreateDerivedList(source.empty() ? controlTemplate_ : controls.FindChild(source),
+                                    name);
+}
+
+void NamedSettings::PulseSettingAttr26() const {
+  const CComponentRef processing = lists_.settingTemplate.Child(setting_entry::kImageProcessing);
+  if (!processing.IsValid()) return;
+  const CComponentRef entry = processing.Child(kCameraDependentEntry);
+  if (entry.IsValid()) PulseHandlers(entry);
+}
+
+int NamedSettings::DriverCreateSetting(std::span<UParam> params) {
+  return CreateForHost(&NamedSettings::CreateSetting, params, "qx::DriverCreateSetting",
+                       "The name of the source setting must be specified");
+}
+
+int NamedSettings::DriverCreateRequestControl(std::span<UParam> params) {
+  return CreateForHost(&NamedSettings::CreateRequestControl, params,
+                       "qx::DriverCreateRequestControl",
+                       "The name of the source request control must be specified");
+}
+
+int NamedSettings::CreateForHost(Creator create, std::span<UParam> params, const char* function,
+                                 const char* missingSourceText) const {
+  enum Param { kName, kSource, kOptionalNewList };
+  if (params.size() <= kSource) return bridge::ReportParameterCount(log_, params.size(), 2);
+  const char* const name = TextOf(params[kName]);
+  const char* const source = TextOf(params[kSource]);
+  if (!name || !source) {
+    return ReportError(
+        log_, function, kErrBadParameter,
+        sprintfToString("At least one input parameter is invalid(unassigned): %p %p",
+                        static_cast<const void*>(name), static_cast<const void*>(source)));
+  }
+  if (*source == '\0') return ReportError(log_, function, kErrBadParameter, missingSourceText);
+  return ReportingErrors(log_, function, [&] {
+    const CComponentRef list = (this->*create)(name, source);
+    if (params.size() > kOptionalNewList) params[kOptionalNewList] = UParam::Handle(list.Handle());
+  });
+}
+
+int NamedSettings::DriverRequestControlPropChanged(CComponentRef mode) {
+  try {
+    const auto value = mode.ReadAs<TImageRequestControlMode>();
+    if (value < kManual || value > kUpdateBufferLayout) return kNoError;
+    const bool usesRequest = value == kManual || value == kTrial;
+    mode.EntryAt(control_entry::kSetting).SetHidden(!usesRequest && value != kUpdateBufferLayout);
+    mode.EntryAt(control_entry::kResultQueue).SetHidden(!usesRequest);
+    mode.EntryAt(control_entry::kRequestToUse).SetHidden(!usesRequest);
+    return kNoError;
+  } catch (const Eqx& error) {
+    return ReportWarning(log_, "qx::CDriver::DriverRequestControlPropChanged", error.getErrorCode(),
+                         error.getErrorString());
+  }
+}
+
+}  // namespace qx
