@@ -8,6 +8,7 @@
 #include "grabber/driver/init_table.h"
 #include "grabber/funcobj/grabber_request.h"
 #include "imageproc/steps/step_table.h"
+#include "imageproc/steps/tap_sort_step.h"
 #include "runtime/family.h"
 
 namespace qx {
@@ -87,6 +88,11 @@ void COkran::CreateInfoFeatures(CComponentRef requestTemplate, RequestInfoItems&
 
 std::vector<FuncObjInsertion> COkran::GetCustomFuncObjects() {
   std::vector<FuncObjInsertion> steps;
+  if (kind_.interface == CameraInterface::kCameraLink) {
+    steps.push_back({.object = std::make_unique<CTapSortFunc>(*this),
+                     .insertAfter = ChainPosition::kFlatField,
+                     .id = ChainPosition::kTapSort});
+  }
   return steps;
 }
 
