@@ -72,6 +72,8 @@ class CCamera {
   static std::optional<SplitName> SplitDescriptionName(std::string_view text);
   // A name becomes part of a file's, and must not lead out of the folder.
   static bool IsValidDescriptionName(std::string_view name);
+  // Narrows the active video area to the user's, which is taken relative to it.
+  static void ReadActiveVideoAoi(CComponentRef cameraList, Rectangle& area);
 
  protected:
   CCamera(std::string className, const CCameraContainer& container)
@@ -82,8 +84,6 @@ class CCamera {
   static void CreateBayerParity(CComponentRef templateList);
   // Shows "BayerParity" only for a Bayer camera. Takes any entry of the description.
   static void UpdateBayerParityVisibility(CComponentRef entry);
-  // Narrows the active video area to the user's, which is taken relative to it.
-  static void ReadActiveVideoAoi(CComponentRef cameraList, Rectangle& area);
 
  private:
   const std::string className_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "driver/memory/memory_manager.h"
+#include "grabber/boards/analog/grey_board.h"
+#include "grabber/boards/analog/rgb_board.h"
 #include "grabber/boards/digital_board.h"
 #include "grabber/driver/hardware_features.h"
 #include "grabber/driver/init_table.h"
@@ -43,6 +45,10 @@ struct COkran::BoardKind {
 const COkran::BoardKind& COkran::FindBoardKind() {
   static constexpr BoardKind kKinds[] = {
       {BoardType::kOkranDigital, CameraInterface::kParallel, CreateBoardFuncObj<CDIGFunc>},
+      {BoardType::kOkranGrey, CameraInterface::kAnalog, CreateBoardFuncObj<CGGFunc>},
+      {BoardType::kPelorGrey, CameraInterface::kAnalog, CreateBoardFuncObj<CGGFunc>},
+      {BoardType::kOkranRgb, CameraInterface::kAnalog, CreateBoardFuncObj<CRGBG4Func>},
+      {BoardType::kPelorRgb, CameraInterface::kAnalog, CreateBoardFuncObj<CRGBG4Func>},
   };
   SdkBoardInfo info{};
   sdk_.GetBoardInfo(device_.DeviceID(), info);

@@ -38,6 +38,7 @@ class BoardIO {
   virtual ~BoardIO() = default;
 
   LogMsgWriter& Log() const { return driver_.Log(); }
+  CComponentRef IOList() const { return ioList_; }
 
   // On the board an output goes by its position among the names, and an input is that bit.
   virtual void CreateIOSubSystem(Names outputs, Names inputs);

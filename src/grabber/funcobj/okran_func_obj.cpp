@@ -76,12 +76,13 @@ void COkranFuncObj::TriggerChanged(CComponentRef mode) {
       .SetHidden(mode.ReadAs<TriggerMode>() != TriggerMode::kPeriodically);
 }
 
-void COkranFuncObj::CreateIOSubSystem(std::unique_ptr<BoardIO> io, BoardIO::Names outputs,
-                                      BoardIO::Names inputs) {
+CComponentRef COkranFuncObj::CreateIOSubSystem(std::unique_ptr<BoardIO> io, BoardIO::Names outputs,
+                                               BoardIO::Names inputs) {
   io_ = std::move(io);
   LoggingFailure(Log(), "qx::COkranFuncObj::CreateIOSubSystem", kExceptionWording,
                  [&] { io_->CreateIOSubSystem(outputs, inputs); });
   io_->AttachIOHandlers();
+  return io_->IOList();
 }
 
 void COkranFuncObj::InitExternalListAccess(CComponentRef driverData) {

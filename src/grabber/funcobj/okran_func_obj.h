@@ -27,9 +27,9 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
 
   // For a board's constructor. Adds the trigger features to the "Camera" list.
   CComponentRef CreateBase();
-  // Last of all: publishes the I/O and keeps it.
-  void CreateIOSubSystem(std::unique_ptr<BoardIO> io, BoardIO::Names outputs,
-                         BoardIO::Names inputs);
+  // Last of all: publishes the I/O and keeps it. Returns its list.
+  CComponentRef CreateIOSubSystem(std::unique_ptr<BoardIO> io, BoardIO::Names outputs,
+                                  BoardIO::Names inputs);
 
   // For ApplyRequestSettings. Each programs the board only if the value has changed.
   void ApplyTrigger(const Trigger& trigger);
