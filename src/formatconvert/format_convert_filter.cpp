@@ -36,7 +36,8 @@ constexpr Family kFamilies[] = {
     {kDeepYUV444, "HandleYUV444_10PackedConversions"},
 };
 
-[[noreturn]] void ThrowCannotConvert(Format source, Format destination, std::source_location where = std::source_location::current()) {
+[[noreturn]] void ThrowCannotConvert(Format source, Format destination,
+                                     std::source_location where = std::source_location::current()) {
   const char* name = "DoExecute";
   const auto family = std::ranges::find_if(
       kFamilies, [&](const Family& candidate) { return candidate.sources.Contains(source); });
@@ -87,12 +88,6 @@ bool CFltFormatConvert::RequiresOutputBuffer() const {
   return !route || !route->IsInPlace();
 }
 
-void CFltFormatConvert::RelabelAsOutput(CImageLayout2D& layout) const {
-  const int pitch = layout.LinePitch();
-  layout.Relabel(OutputFormat(), layout.Width(), layout.Height());
-  layout.SetLinePitch(pitch);
-}
-
 CImageLayout2D& CFltFormatConvert::DoExecute(CDriver& driver, CProcHead& request,
                                              CImageLayout2D& input) {
   if (input.Format() == OutputFormat()) return input;
@@ -115,7 +110,9 @@ CImageLayout2D& CFltFormatConvert::Convert(CDriver& driver, CProcHead& request,
   InstalledTemporaries temporaries(driver, temporaries_);
   if (route->IsInPlace()) {
     runner_.Run(*route, input.Pixels(), {}, temporaries);
-    RelabelAsOutput(input);
+    const int pitch = input.LinePitch();  // padded after reinterpretation; the lines have not moved
+    input.Relabel(OutputFormat(), input.Width(), input.Height());
+    input.SetLinePitch(pitch);
     return input;
   }
   FilterOutput output =

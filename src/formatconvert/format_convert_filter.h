@@ -22,9 +22,6 @@ class CFltFormatConvert final : public CFltBase {
 
   bool RequiresOutputBuffer() const override;
 
-  // Describes an image that was converted in place. Its lines, and its data size, stay.
-  void RelabelAsOutput(CImageLayout2D& layout) const;
-
  private:
   CImageLayout2D& DoExecute(CDriver& driver, CProcHead& request, CImageLayout2D& input) override;
   CImageLayout2D& Convert(CDriver& driver, CProcHead& request, CImageLayout2D& input);

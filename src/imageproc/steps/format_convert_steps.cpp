@@ -41,13 +41,8 @@ int CImageFormatConvertFunc::Execute(CProcHead& request) {
 
 int CImageFormatConvertFunc::QueryOutputFormatExecute(CProcHead& request) {
   if (const CFltFormatConvert& filter = FilterOf(request); filter.IsActive()) {
-    CImageLayout2D& layout = *request.layout;
-    const bool padded = layout.LinePitch() > DefaultLinePitch(layout.Info(), layout.Width(), 0);
-    if (padded && !filter.RequiresOutputBuffer()) {
-      filter.RelabelAsOutput(layout);  // a reinterpreted image keeps its padding
-    } else {
-      AnnounceOutput(request, filter.OutputFormat(), layout.Width(), layout.Height());
-    }
+    AnnounceOutput(request, filter.OutputFormat(), request.layout->Width(),
+                   request.layout->Height());
   }
   return QueryNext(request);
 }

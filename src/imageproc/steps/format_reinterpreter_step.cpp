@@ -61,8 +61,10 @@ int CFormatReinterpreterFunc::Prepare(CProcHead& request) {
 
 int CFormatReinterpreterFunc::QueryOutputFormatExecute(CProcHead& request) {
   const CFltFormatReinterpreter& filter = FilterOf(request);
-  if (filter.Reinterprets(request.layout->Format())) {
-    CFltFormatReinterpreter::ApplyLayout(*request.layout, filter.Mode().destination);
+  if (CImageLayout2D& layout = *request.layout; filter.Reinterprets(layout.Format())) {
+    CFltFormatReinterpreter::ApplyLayout(layout, filter.Mode().destination);
+    // The application's buffer receives the lines without their padding.
+    AnnounceOutput(request, layout.Format(), layout.Width(), layout.Height());
   }
   return QueryNext(request);
 }
