@@ -203,11 +203,13 @@ QX_PRIMITIVE(ippiCopy_8u_AC4C3R, CopyChannels<AC4, C3<uint8_t>>);
 QX_PRIMITIVE(ippiCopy_8u_C2C1R, kExtract<uint8_t, 2>);
 QX_PRIMITIVE(ippiCopy_8u_C3C1R, kExtract<uint8_t, 3>);
 QX_PRIMITIVE(ippiCopy_8u_C4C1R, kExtract<uint8_t, 4>);
+QX_PRIMITIVE(ippiCopy_8u_C1C2R, kInsert<uint8_t, 2>);
 QX_PRIMITIVE(ippiCopy_8u_C1C3R, kInsert<uint8_t, 3>);
 QX_PRIMITIVE(ippiCopy_8u_C1C4R, kInsert<uint8_t, 4>);
 QX_PRIMITIVE(ippiCopy_16u_C2C1R, kExtract<uint16_t, 2>);
 QX_PRIMITIVE(ippiCopy_16u_C3C1R, kExtract<uint16_t, 3>);
 QX_PRIMITIVE(ippiCopy_16u_C4C1R, kExtract<uint16_t, 4>);
+QX_PRIMITIVE(ippiCopy_16u_C1C2R, kInsert<uint16_t, 2>);
 QX_PRIMITIVE(ippiCopy_16u_C1C3R, kInsert<uint16_t, 3>);
 QX_PRIMITIVE(ippiCopy_16u_C1C4R, kInsert<uint16_t, 4>);
 

@@ -13,9 +13,9 @@ extern const TransferPrimitive<uint16_t> ippiCopy_16u_C1R;
 // One channel out of (CnC1R) or into (C1CnR) pixels of n samples. The packed view's data points at
 // that channel's sample in the first pixel; the other channels stay unchanged.
 extern const TransferPrimitive<uint8_t> ippiCopy_8u_C2C1R, ippiCopy_8u_C3C1R, ippiCopy_8u_C4C1R,
-    ippiCopy_8u_C1C3R, ippiCopy_8u_C1C4R;
+    ippiCopy_8u_C1C2R, ippiCopy_8u_C1C3R, ippiCopy_8u_C1C4R;
 extern const TransferPrimitive<uint16_t> ippiCopy_16u_C2C1R, ippiCopy_16u_C3C1R, ippiCopy_16u_C4C1R,
-    ippiCopy_16u_C1C3R, ippiCopy_16u_C1C4R;
+    ippiCopy_16u_C1C2R, ippiCopy_16u_C1C3R, ippiCopy_16u_C1C4R;
 
 // Sample k of each pixel goes to, or comes from, plane k.
 extern const SplitPrimitive<uint8_t, 3> ippiCopy_8u_C3P3R;

@@ -41,6 +41,9 @@ struct Primitive {
   [[nodiscard]] PrimitiveStatus operator()(Arguments... arguments) const {
     return function(arguments...);
   }
+
+  // For a routine whose messages name the role in which it calls the primitive.
+  constexpr Primitive As(const char* role) const { return {role, function}; }
 };
 
 struct RegionSize {

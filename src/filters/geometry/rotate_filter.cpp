@@ -1,7 +1,6 @@
 #include "filters/geometry/rotate_filter.h"
 
-#include <cstring>
-
+#include "filters/geometry/unused_plane.h"
 #include "imageproc/base/line_blocks.h"
 #include "primitives/warp.h"
 
@@ -85,10 +84,7 @@ CImageLayout2D& CFltRotate::DoExecute(CDriver& driver, CProcHead& request, CImag
       InstallOutput(driver, request, input.Format(), outputSize.width, outputSize.height);
   output->CopyAttributes(input);
   Warp(input.Pixels(), output->Pixels(), spec);
-  if (input.Format() == ibpfRGBx888Planar) {  // the one plane that the warp does not write
-    const int unusedPlane = output->GetChannelOffsetOf(3);
-    std::memset(output->Data() + unusedPlane, 0, output->DataSize() - unusedPlane);
-  }
+  ClearUnusedPlane(*output);
   return output.Replace(input);
 }
 
