@@ -2,10 +2,13 @@
 
 #include "driver/device/device_base.h"
 #include "imageproc/steps/bayer_step.h"
+#include "imageproc/steps/channel_split_step.h"
 #include "imageproc/steps/decoupler_step.h"
 #include "imageproc/steps/format_convert_steps.h"
 #include "imageproc/steps/format_reinterpreter_step.h"
+#include "imageproc/steps/mirror_step.h"
 #include "imageproc/steps/rotate_step.h"
+#include "imageproc/steps/soft_scaler_step.h"
 
 namespace qx {
 namespace {
@@ -24,7 +27,10 @@ constexpr StepDescription kSteps[] = {
     {ChainPosition::kDecoupler, CreateDecoupler},
     {ChainPosition::kFormatConvertInternal, Create<CImageFormatConvertFuncInternal>},
     {ChainPosition::kFormatReinterpreter, Create<CFormatReinterpreterFunc>},
+    {ChainPosition::kMirror, Create<CImageProcFuncMirror>},
     {ChainPosition::kBayerConversion, Create<CBayerConversionFunc>},
+    {ChainPosition::kSoftScaler, Create<CSoftScalerFunc>},
+    {ChainPosition::kChannelSplit, Create<CImageProcFuncChannelSplit>},
     {ChainPosition::kRotate, Create<CImageRotateFunc>},
     {ChainPosition::kFormatConvert, Create<CImageFormatConvertFuncWithProperties>},
 };
