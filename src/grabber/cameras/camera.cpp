@@ -24,6 +24,7 @@ constexpr DictEntry kInterlacedTypes[] = {
     {"InvertedInterlaced", InterlacedType::kInvertedInterlaced}};
 constexpr DictEntry kBayerParities[] = {
     {"Green-red", bmpGR}, {"Red-green", bmpRG}, {"Blue-green", bmpBG}, {"Green-blue", bmpGB}};
+constexpr DictEntry kScanModes[] = {{"Area", ScanMode::kArea}, {"Line", ScanMode::kLine}};
 
 void NarrowAxis(int& start, int& length, int userStart, int userLength) {
   const auto limited = [](std::int64_t value, std::int64_t highest) {
@@ -73,6 +74,14 @@ void CCamera::CreateBayerParity(CComponentRef templateList) {
                                         .flags = kSetting | kHidden,
                                         .dictionary = kBayerParities,
                                         .value = bmpGR});
+}
+
+CComponentRef CCamera::CreateScanMode(CComponentRef templateList) {
+  return AddProperty(templateList, IntProperty{.index = kScanMode,
+                                               .name = "ScanMode",
+                                               .flags = kReadWrite,
+                                               .dictionary = kScanModes,
+                                               .value = ScanMode::kArea});
 }
 
 void CCamera::UpdateBayerParityVisibility(CComponentRef entry) {

@@ -82,6 +82,7 @@ class CCamera {
   const CCameraContainer& Container() const { return container_; }
 
   static void CreateBayerParity(CComponentRef templateList);
+  static CComponentRef CreateScanMode(CComponentRef templateList);
   // Shows "BayerParity" only for a Bayer camera. Takes any entry of the description.
   static void UpdateBayerParityVisibility(CComponentRef entry);
 

@@ -12,7 +12,6 @@ constexpr DictEntry kOutputs[] = {{"Digital", CameraOutput::kDigital}};
 constexpr DictEntry kFormats[] = {{"Mono", CameraFormat::kMono}, {"Bayer", CameraFormat::kBayer}};
 constexpr DictEntry kEdges[] = {{"FallingEdge", SignalEdge::kFalling},
                                 {"RisingEdge", SignalEdge::kRising}};
-constexpr DictEntry kScanModes[] = {{"Area", ScanMode::kArea}, {"Line", ScanMode::kLine}};
 
 void AddEdgeProperty(CComponentRef list, EntryIndex index, std::string_view name) {
   AddProperty(
@@ -56,11 +55,7 @@ void CDigitalCamera::CreateProperties(CComponentRef list) {
   AddEdgeProperty(list, kFrameSync, "FrameSync");
   AddEdgeProperty(list, kLineSync, "LineSync");
   AddEdgeProperty(list, kPixelClock, "PixelClk");
-  AddProperty(list, IntProperty{.index = kScanMode,
-                                .name = "ScanMode",
-                                .flags = kReadWrite,
-                                .dictionary = kScanModes,
-                                .value = ScanMode::kArea});
+  CreateScanMode(list);
 }
 
 CameraFormat CDigitalCamera::GetFormat(const CaptureLists& lists) const {

@@ -5,6 +5,7 @@
 #include "driver/memory/memory_manager.h"
 #include "grabber/boards/analog/grey_board.h"
 #include "grabber/boards/analog/rgb_board.h"
+#include "grabber/boards/camera_link_board.h"
 #include "grabber/boards/digital_board.h"
 #include "grabber/driver/hardware_features.h"
 #include "grabber/driver/init_table.h"
@@ -44,6 +45,8 @@ struct COkran::BoardKind {
 
 const COkran::BoardKind& COkran::FindBoardKind() {
   static constexpr BoardKind kKinds[] = {
+      {BoardType::kOkranCameraLink, CameraInterface::kCameraLink, CreateBoardFuncObj<CCLFunc>},
+      {BoardType::kPelorCameraLink, CameraInterface::kCameraLink, CreateBoardFuncObj<CCLFunc>},
       {BoardType::kOkranDigital, CameraInterface::kParallel, CreateBoardFuncObj<CDIGFunc>},
       {BoardType::kOkranGrey, CameraInterface::kAnalog, CreateBoardFuncObj<CGGFunc>},
       {BoardType::kPelorGrey, CameraInterface::kAnalog, CreateBoardFuncObj<CGGFunc>},

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "grabber/cameras/camera_entries.h"
-#include "runtime/property/property_builder.h"
 #include "runtime/property/walkers.h"
 
 namespace qx {
@@ -16,11 +15,7 @@ enum ImageTrigger { kImmediately, kAfterDigOutSignals };
 enum InputState { kInputOff, kInputOn, kInputIgnored };
 
 constexpr DictEntry kControlModes[] = {{"Software", OutputControlMode::kSoftware}};
-constexpr DictEntry kOutputModes[] = {{"Manual", OutputMode::kManual},
-                                      {"SinglePulse", OutputMode::kSinglePulse},
-                                      {"UserDefinedPulse", OutputMode::kUserDefinedPulse}};
 constexpr DictEntry kOnOff[] = {{"On", 1}, {"Off", 0}};
-constexpr DictEntry kLevels[] = {{"Low", 0}, {"High", 1}};
 constexpr DictEntry kStartEvents[] = {
     {"Frame", kOnFrame}, {"Trigger", kOnTrigger}, {"FrameAfterTrigger", kOnFrameAfterTrigger}};
 constexpr DictEntry kImageTriggers[] = {{"Immediately", kImmediately},
@@ -107,13 +102,14 @@ CComponentRef BoardIO::CreateDefGPOut() {
                                   .value = 0,
                                   .representation = Representation::kBoolean});
     AddProperty(
-        list,
-        IntProperty{.index = kPolarity, .name = "Polarity", .dictionary = kLevels, .value = 0});
+        list, IntProperty{
+                  .index = kPolarity, .name = "Polarity", .dictionary = kSignalLevels, .value = 0});
     AddTimeProperty(list, kDelay, "Delay_us", 0);
     AddTimeProperty(list, kWidth, "Width_us", kSdkPulseUnitUs);
     AddProperty(
         list,
-        IntProperty{.index = kStartLevel, .name = "StartLevel", .dictionary = kLevels, .value = 0});
+        IntProperty{
+            .index = kStartLevel, .name = "StartLevel", .dictionary = kSignalLevels, .value = 0});
     AddTimeProperty(list, kPolaritySwitchAfter, "PolaritySwitchAfter_us", 0, kReadWrite | kGrowable)
         .SetAttr41(kSdkMaxPulseIntervals);
     RegisterCustomGPOutFeatures(list);
@@ -185,7 +181,6 @@ int BoardIO::OutputNumberOf(CComponentRef entry) const {
   const auto listOf = [](CComponentRef component) { return ListIdOf(component.Handle()); };
   const auto position = std::ranges::find(outputs_, listOf(entry), listOf) - outputs_.begin();
   // That board has four control lines less, but its trigger output keeps its number.
-  constexpr int kControlLinesPerConnector = 4;
   const bool skipsSecondConnector =
       sdk_.GetBoardType() == BoardType::kPelorCameraLink && position == kControlLinesPerConnector;
   return skipsSecondConnector ? kSdkTriggerOutput : static_cast<int>(position);
@@ -194,7 +189,7 @@ int BoardIO::OutputNumberOf(CComponentRef entry) const {
 void BoardIO::ReadDigIn() {
   SdkDevice* const device = sdk_.Device();
   if (!device) return;
-  const std::uint32_t levels = device->ReadDigitalInputs();
+  const std::uint32_t levels = InputLevels(device->ReadDigitalInputs());
   for (std::size_t bit = 0; bit < inputs_.size(); ++bit) inputs_[bit].WriteInt(levels >> bit & 1);
 }
 

@@ -11,6 +11,7 @@
 #include "driver/driver.h"
 #include "grabber/sdk/sdk_binding.h"
 #include "runtime/property/method_bridge.h"
+#include "runtime/property/property_builder.h"
 
 namespace qx {
 
@@ -29,6 +30,14 @@ enum : EntryIndex {
 
 enum class OutputMode { kManual, kSinglePulse, kUserDefinedPulse };
 enum class OutputControlMode { kSoftware, kRTC };
+
+inline constexpr DictEntry kOutputModes[] = {{"Manual", OutputMode::kManual},
+                                             {"SinglePulse", OutputMode::kSinglePulse},
+                                             {"UserDefinedPulse", OutputMode::kUserDefinedPulse}};
+inline constexpr DictEntry kSignalLevels[] = {{"Low", 0}, {"High", 1}};
+
+// A CameraLink board's first outputs are these lines of each connector.
+inline constexpr int kControlLinesPerConnector = 4;
 
 class BoardIO {
  public:
@@ -49,7 +58,8 @@ class BoardIO {
  protected:
   // Adds a board's own entries to the template of the outputs.
   virtual void RegisterCustomGPOutFeatures(CComponentRef /*outputTemplate*/) {}
-  virtual void ReadDigIn();
+  // Puts the bits that the board reports into the order of the inputs.
+  virtual std::uint32_t InputLevels(std::uint32_t boardBits) const { return boardBits; }
 
   // Each takes an entry of an output's list.
   virtual int GPOUTStateChanged(CComponentRef state);
@@ -75,6 +85,7 @@ class BoardIO {
  private:
   CComponentRef CreateDefGPOut();
   void GPOUTPulseModeHandler();
+  void ReadDigIn();
   void CallbackHandler(CComponentRef /*input*/) { ReadDigIn(); }
   int OutputNumberOf(CComponentRef entry) const;
 
