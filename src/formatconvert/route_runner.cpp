@@ -11,8 +11,8 @@
 namespace qx {
 namespace {
 
-// Small enough for the first-level cache, large enough that narrow images pay little per call.
-constexpr int kPixelsPerStrip = 4096;
+// All of a strip's images fit the second-level cache. Smaller strips measure no faster.
+constexpr int kPixelsPerStrip = 16384;
 
 // Blocks and strips start on even lines. There a Mono12Packed image starts a byte even if its
 // width is odd, so no two threads share one.

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <span>
 #include <tuple>
+#include <utility>
 
 #include "fixtures/step_test.h"
 #include "formatconvert/format_families.h"
@@ -73,10 +74,19 @@ TEST_F(AllPairsTest, EveryWayOfEndingAPairOrGroup) {
 TEST_F(AllPairsTest, EvenSizeWiderThanAVector) { CheckAllPairs(132, 4); }
 
 // The sources whose lines are hardest to find, and those with the longest routes.
-TEST_F(AllPairsTest, OddSizeOfSeveralBlocksAndStrips) {
+TEST_F(AllPairsTest, OddSizeOfSeveralBlocks) {
   CheckAllPairs(711, 49,
                 std::array{ibpfMono12Packed_V1, ibpfBGR101010Packed_V2, ibpfRGBx888Planar,
                            ibpfYUV411_UYYVYY_Packed, ibpfYUV422_UYVY_10Packed, ibpfYUV422Planar});
+}
+
+TEST_F(AllPairsTest, OddSizeOfSeveralStripsPerBlock) {
+  for (const auto& [from, to] : {std::pair{ibpfMono12Packed_V1, ibpfYUV422_10Packed},
+                                 {ibpfYUV422_UYVYPacked, ibpfMono12Packed_V2},
+                                 {ibpfRGB888Planar, ibpfRGBx888Packed}}) {
+    const TestImage input = TestImage::Noise(from, 8201, 67);
+    CheckPair(input, Decode(input), *FindPixelFormat(to));
+  }
 }
 
 }  // namespace

@@ -23,11 +23,7 @@ ImageView<Sample> PlaneOf(const Image& image, int plane) {
 template <typename Sample, std::size_t kCount>
 PlaneViews<Sample, kCount> PlanesOf(const Image& image, const std::array<int, kCount>& order) {
   PlaneViews<Sample, kCount> planes;
-  for (std::size_t i = 0; i < kCount; ++i) {
-    planes[i] = PlaneOf<Sample>(image, order[i]);
-    // The chroma lines of a single column are empty, but the primitives refuse a pitch of 0.
-    if (planes[i].pitch == 0) planes[i].pitch = 1;
-  }
+  for (std::size_t i = 0; i < kCount; ++i) planes[i] = PlaneOf<Sample>(image, order[i]);
   return planes;
 }
 
