@@ -37,7 +37,7 @@ TEST_F(Rotation, ObliqueAngleFillsTheAnnouncedBoundingBoxWithZeros) {
   EXPECT_EQ(QueryLayout(input).bytes.size(), output.bytes.size());
   EXPECT_EQ(output.At(395, 395, 2), 200);
   EXPECT_EQ(output.At(790, 0, 2), 0);
-  EXPECT_THAT(output.bytes, testing::Each(testing::AnyOf(0, 200)));
+  EXPECT_TRUE(std::ranges::all_of(output.bytes, [](int byte) { return byte == 0 || byte == 200; }));
 }
 
 TEST_F(Rotation, ImageThatCannotBeRotatedPassesUnchanged) {
