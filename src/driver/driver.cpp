@@ -3,11 +3,13 @@
 #include "driver/chain/processing_chain.h"
 #include "driver/device/device_base.h"
 #include "driver/driver_tree.h"
+#include "driver/events/event_subsystem.h"
 #include "driver/memory/memory_init.h"
 #include "driver/memory/memory_manager.h"
 #include "driver/request/request_lists.h"
 #include "driver/request/request_methods.h"
 #include "driver/settings/named_settings.h"
+#include "driver/settings/stored_settings.h"
 #include "driver/settings/system_settings.h"
 #include "runtime/text.h"
 
@@ -29,6 +31,7 @@ CDriver::CDriver(DeviceBase& device) try
       worker_(std::make_unique<Worker>(*chain_, *requests_, *statistics_, *memory_, Log(),
                                        device.ResultQueueCount())),
       system_(std::make_unique<SystemSettings>(lists_, device, *requests_, *worker_)),
+      storedSettings_(std::make_unique<StoredSettings>(lists_, device, *settings_, *chain_)),
       requestMethods_(
           std::make_unique<RequestMethods>(lists_, *chain_, *requests_, *worker_, Log())) {
   device.SetConfigFeaturesReadOnly(true);
@@ -90,7 +93,7 @@ void CDriver::CreateDefRequest() {
 
 void CDriver::InitImagingSubsystem(EntryIndex index, CComponentRef parent) {
   tree_->InitImagingSubsystem(index, parent);
-  settings_->CreateRequestControl(kBaseName, {});
+  settings_->CreateRequestControl(kBaseSettingName, {});
 }
 
 CComponentRef CDriver::CreateSetting(const std::string& name, const std::string& basedOn) {
@@ -115,6 +118,32 @@ std::vector<std::uint8_t> CDriver::ReadDeviceSpecificData(EntryIndex index) cons
 
 void CDriver::WriteDeviceSpecificData(EntryIndex index, std::span<const std::uint8_t> data) {
   lists_.deviceSpecificData.Child(index).WriteBinary(data.data(), data.size());
+}
+
+// ---- Events ----
+
+void CDriver::CreateEventSubsystem() {
+  // The device object calls this, and registers its events, before it is part of the chain.
+  events_ = std::make_unique<EventSubsystem>(lists_, Log(), [this] {
+    return chain_->HasDeviceObject() ? DeviceObject().EventSettingsChanged() : kErrNoContextObject;
+  });
+}
+
+bool CDriver::EventRegister(EventType type) {
+  if (events_) events_->EventRegister(type);
+  return events_ != nullptr;
+}
+
+bool CDriver::IsEventEnabled(EventType type) const {
+  return events_ && events_->IsEventEnabled(type);
+}
+
+void CDriver::RaiseEvent(EventType type, int data, std::uint32_t timeStamp_ms) {
+  if (events_) events_->RaiseEvent(type, data, timeStamp_ms);
+}
+
+void CDriver::UpdateEventVisibility() const {
+  if (events_) events_->UpdateVisibility();
 }
 
 // ---- What one of the parts does ----
@@ -142,6 +171,8 @@ void CDriver::PostRequestDone(TRequestResult result, CProcHead& request) {
   worker_->PostRequestDone(result, request);
 }
 
+int CDriver::LoadSystem(const std::string& name) { return storedSettings_->LoadSystem(name); }
+void CDriver::AutoLoadSettings() { storedSettings_->AutoLoadSettings(); }
 void CDriver::ActivateSystemSettings() { system_->Activate(); }
 ImageProcessingOptimization CDriver::Optimization() const { return system_->Optimization(); }
 ImageProcessingMode CDriver::ProcessingMode() const { return system_->ProcessingMode(); }

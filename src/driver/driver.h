@@ -13,31 +13,26 @@
 #include "driver/chain/device_func_obj.h"
 #include "driver/chain/step_description.h"
 #include "driver/driver_lists.h"
+#include "driver/events/event_type.h"
 
 namespace qx {
 
 class CMemMGR;
 class DeviceBase;
 class DriverTree;
+class EventSubsystem;
 class MemoryInit;
 class NamedSettings;
 class ProcessingChain;
 class RequestMethods;
 class RequestPool;
 class Statistics;
+class StoredSettings;
 class SystemSettings;
 class Worker;
 
 enum class ImageProcessingOptimization { kMaximizeSpeed, kMinimizeMemoryUsage };
 enum class ImageProcessingMode { kDefault, kProcessLatestOnly };
-
-enum class EventType {
-  kNone = 0,
-  kPnPArrival = 1,
-  kPnPRemoval = 2,
-  kFrameStart = 4,
-  kHistogramReady = 8
-};
 
 // One switch of a setting's "RequestInfo".
 struct RequestInfoItem {
@@ -101,11 +96,18 @@ class CDriver {
   // ---- For the device object ----
 
   CComponentRef CreateIOSubsystem();
-  void CreateEventSubsystem();
-  int EventRegister(EventType type);
-  bool IsEventEnabled(EventType type) const;
-  void RaiseEvent(EventType type, int data, std::uint32_t timeStamp_ms);
   void PulseSettingAttr26();
+
+  // ---- Events. The first two belong to the set-up; without the first, the others do nothing. ----
+
+  void CreateEventSubsystem();
+  // False when there is no event subsystem.
+  bool EventRegister(EventType type);
+  bool IsEventEnabled(EventType type) const;
+  // "Timestamp" will show the time, and `data` as its second value.
+  void RaiseEvent(EventType type, int data, std::uint32_t timeStamp_ms);
+  // Shows an event's "QueueDepth" only while it notifies.
+  void UpdateEventVisibility() const;
 
  protected:
   explicit CDriver(DeviceBase& device);
@@ -128,7 +130,11 @@ class CDriver {
   CComponentRef CreateSetting(const std::string& name, const std::string& basedOn);
   // Makes as many requests as "RequestCount" says.
   void UpdateRequestArray();
+  // The "System" list as it was saved under that name. Returns 0 or an error code.
+  int LoadSystem(const std::string& name);
   void StartWorkerThread();
+  // The first stored setting of the device's "AutoLoadSettingOrder", unless it says "NoLoad".
+  void AutoLoadSettings();
   // "Info/State".
   void SetStatePresent();
   // Takes the chain lock: call it with no other lock held.
@@ -169,10 +175,12 @@ class CDriver {
   const std::unique_ptr<MemoryInit> memoryInit_;
   const std::unique_ptr<NamedSettings> settings_;
   const std::unique_ptr<Statistics> statistics_;
+  std::unique_ptr<EventSubsystem> events_;  // null on a device without events
   const std::unique_ptr<ProcessingChain> chain_;
   const std::unique_ptr<RequestPool> requests_;
   const std::unique_ptr<Worker> worker_;
   const std::unique_ptr<SystemSettings> system_;
+  const std::unique_ptr<StoredSettings> storedSettings_;
   const std::unique_ptr<RequestMethods> requestMethods_;
 };
 

@@ -1,7 +1,12 @@
 #include "driver/chain/device_func_obj.h"
 
+#include "driver/driver.h"
+
 namespace qx {
 
-int CDeviceFuncObj::EventSettingsChanged() { return kNoError; }
+int CDeviceFuncObj::EventSettingsChanged() {
+  Owner().UpdateEventVisibility();
+  return kNoError;
+}
 
 }  // namespace qx

@@ -39,6 +39,7 @@ class ProcessingChain {
   // See CDriver::RunSteps.
   void Run(CFuncObj& first, CProcHead& request);
 
+  bool HasDeviceObject() const { return device_ != nullptr; }
   // Undetermined until there is a device object.
   CameraFormat GetCameraFormat(CComponentRef setting) const {
     return device_ ? device_->GetCameraFormat(setting) : CameraFormat::kUndetermined;

@@ -9,7 +9,7 @@
 
 namespace qx {
 
-// The root of the tree.
+// The root of the tree. The first request control has the same name.
 inline constexpr char kBaseSettingName[] = "Base";
 
 // From a setting's name to that of the setting it is based on. Read back, the root's is empty.

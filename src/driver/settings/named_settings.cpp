@@ -1,5 +1,8 @@
 #include "driver/settings/named_settings.h"
 
+#include <utility>
+#include <vector>
+
 #include "driver/request/request_types.h"
 #include "runtime/property/method_bridge.h"
 #include "runtime/property/property_builder.h"
@@ -72,8 +75,23 @@ CComponentRef CreateControlTemplate(CComponentRef hidden, int resultQueueCount,
   return list;
 }
 
-const char* TextOf(const UParam& param) {
-  return param.tag == ParamTag::kString ? param.value.As<const char*>() : nullptr;
+// The request controls that chose a setting themselves, with its name. The others go on following
+// the control they were made from.
+using SettingChoices = std::vector<std::pair<CComponentRef, std::string>>;
+
+SettingChoices NoteChoices(CComponentRef controls) {
+  SettingChoices choices;
+  for (const CComponentRef control : controls.Entries()) {
+    const CComponentRef choice = control.Child(control_entry::kSetting);
+    if (choice.GetAttr23() == choice) choices.emplace_back(choice, choice.ReadStringFormatted());
+  }
+  return choices;
+}
+
+void RenewChoices(const SettingChoices& choices, CComponentRef settings) {
+  for (const auto& [choice, name] : choices) {
+    choice.WriteString(settings.HasChild(name) ? name : kBaseSettingName);
+  }
 }
 
 }  // namespace
@@ -118,9 +136,50 @@ void NamedSettings::OfferSetting(CComponentRef setting) const {
   const std::string name = setting.Name();
   const auto value = static_cast<int>(setting.Handle());
   controlTemplate_.Child(control_entry::kSetting).AddDictEntry(name, value);
-  lists_.requestTemplate.Child(request_entry::kInfo)
-      .Child(info_entry::kSettingUsed)
-      .AddDictEntry(name, value);
+  SettingUsed().AddDictEntry(name, value);
+}
+
+void NamedSettings::WithdrawSettings() const {
+  controlTemplate_.Child(control_entry::kSetting).ClearDictionary();
+  SettingUsed().ClearDictionary();
+}
+
+CComponentRef NamedSettings::SettingUsed() const {
+  return lists_.requestTemplate.Child(request_entry::kInfo).Child(info_entry::kSettingUsed);
+}
+
+HierarchyMap NamedSettings::Hierarchy() const {
+  HierarchyMap hierarchy;
+  for (const CComponentRef setting : lists_.settings.Entries()) {
+    hierarchy.emplace(setting.Name(), setting.Child(setting_entry::kBasedOn).ReadString());
+  }
+  return hierarchy;
+}
+
+// The new settings take over the handles of the old ones, in another order: what was chosen by
+// handle must be chosen again by name.
+void NamedSettings::ReplaceDerivedSettings(const HierarchyMap& hierarchy) const {
+  const SettingChoices choices = NoteChoices(lists_.requestControls);
+  WithdrawSettings();
+  OfferSetting(lists_.baseSetting);
+  try {
+    for (const CComponentRef setting : lists_.settings.Entries()) {
+      if (setting != lists_.baseSetting) setting.DeleteList();
+    }
+    CreateSettingsFromHierarchy(hierarchy, kBaseSettingName);
+  } catch (const Eqx&) {
+    RenewChoices(choices, lists_.settings);
+    throw;
+  }
+  RenewChoices(choices, lists_.settings);
+}
+
+void NamedSettings::CreateSettingsFromHierarchy(const HierarchyMap& hierarchy,
+                                                const std::string& parent) const {
+  for (const std::string& name : SettingsBasedOn(hierarchy, parent)) {
+    CreateSetting(name, parent);
+    CreateSettingsFromHierarchy(hierarchy, name);
+  }
 }
 
 CComponentRef NamedSettings::CreateRequestControl(const std::string& name,

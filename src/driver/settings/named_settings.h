@@ -6,12 +6,11 @@
 #include <string>
 
 #include "driver/driver_lists.h"
+#include "driver/settings/hierarchy_map.h"
 #include "runtime/log/log_writer.h"
 
 namespace qx {
 
-// The first setting, and the first request control.
-inline constexpr char kBaseName[] = "Base";
 // The "BasedOn" of a setting that is derived from the template.
 inline constexpr char kBasedOnTemplate[] = "Default";
 
@@ -27,6 +26,11 @@ class NamedSettings {
   CComponentRef CreateSetting(const std::string& name, const std::string& basedOn) const;
   CComponentRef CreateRequestControl(const std::string& name, const std::string& source) const;
 
+  HierarchyMap Hierarchy() const;
+  // Deletes every setting but the first, and creates those of the hierarchy. Each request control
+  // stays on the setting of the same name, or falls back to the first.
+  void ReplaceDerivedSettings(const HierarchyMap& hierarchy) const;
+
   // Runs the change handlers of the step that depends on the camera, in all settings.
   void PulseSettingAttr26() const;
 
@@ -35,6 +39,9 @@ class NamedSettings {
 
   // Makes a setting known to the request controls and to the requests' "SettingUsed".
   void OfferSetting(CComponentRef setting) const;
+  void WithdrawSettings() const;
+  CComponentRef SettingUsed() const;
+  void CreateSettingsFromHierarchy(const HierarchyMap& hierarchy, const std::string& parent) const;
   int DriverCreateSetting(std::span<UParam> params);
   int DriverCreateRequestControl(std::span<UParam> params);
   int CreateForHost(Creator create, std::span<UParam> params, const char* function,

@@ -70,7 +70,9 @@ void CqxSDKDriver::SetUp(CGrabberFuncObj& board) {
   CreateSetting("Base", "");
   MemoryManager().CreateBase(Lists().imagingSubsystem, Lists().hidden);
   UpdateRequestArray();
+  LoadSystem(Device().Family());
   StartWorkerThread();
+  AutoLoadSettings();  // for what decides how the hardware is initialised
 
   InitializeHW();
   const SdkDevice& device = *sdk_.Device();
@@ -80,6 +82,7 @@ void CqxSDKDriver::SetUp(CGrabberFuncObj& board) {
   SetStatePresent();
   board.InitExternalListAccess(Lists().driverData);
 
+  AutoLoadSettings();  // for what exists, or has its limits, only now
   UpdateAllFuncObjects();
   ActivateSystemSettings();
 }

@@ -27,6 +27,11 @@ namespace qx {
 
 struct CalledMethod : CComponentRef {};
 
+// Null unless the parameter is a text.
+inline const char* TextOf(const UParam& param) {
+  return param.tag == ParamTag::kString ? param.value.As<const char*>() : nullptr;
+}
+
 namespace bridge {
 
 int ReportParameterCount(const LogMsgWriter& log, std::size_t got, std::size_t need);
@@ -47,8 +52,7 @@ struct ParameterReader {
     } else if constexpr (std::is_same_v<T, UParam*>) {
       return next == end ? nullptr : next++;
     } else if constexpr (std::is_same_v<T, const char*>) {
-      const UParam& param = *next++;
-      const char* text = param.tag == ParamTag::kString ? param.value.As<T>() : nullptr;
+      const char* text = TextOf(*next++);
       sawNullText |= text == nullptr;
       return text;
     } else {
