@@ -1,5 +1,7 @@
 #include "grabber/boards/analog/analog_board.h"
 
+#include "runtime/property/scopes.h"
+
 namespace qx {
 namespace {
 
@@ -31,6 +33,7 @@ CComponentRef AnalogBoard::CreateBase(const Limits& limits) {
   list.Child(camera_entry::kScanRate)
       .WriteInt(limits.maxScanRate_kHz, kMaxValue)
       .WriteInt(kMinScanRate_kHz, kMinValue);
+  PulseHandlers(list);  // hides what the initial modes do not use
   return list;
 }
 
