@@ -15,6 +15,9 @@ namespace qx {
 
 enum class CameraFormat { kUndetermined = 0, kMono = 1, kBayer = 2, kRGB = 4 };
 
+// Which matrix corrects a sensor's colours.
+enum class ColorCorrectionCode { kUser = 0x11000, kDeviceSpecific = 0x12000 };
+
 enum class DeviceControlCode { kAbortAllRequests = 4 };
 
 class CDeviceFuncObj : public CFuncObj {
@@ -36,6 +39,7 @@ class CDeviceFuncObj : public CFuncObj {
   virtual int EventSettingsChanged();
   // What the camera selected in that setting delivers.
   virtual CameraFormat GetCameraFormat(CComponentRef setting) = 0;
+  virtual ColorCorrectionCode GetColorCorrectionCode() const { return ColorCorrectionCode::kUser; }
   virtual void ReleaseUserBuffer(CProcHead&) {}
   virtual void SaveSetting(CComponentRef list, const std::string& name, StorageFlags flags,
                            StorageScope scope) {

@@ -16,7 +16,6 @@ using Bytes = std::vector<std::uint8_t>;
 enum Entry : EntryIndex { kEnable, kMode, kValue, kPattern, kPatternFileName, kPatternLoad };
 enum class Mode { kFixedValue, kRamp, kPattern };
 
-constexpr DictEntry kOnOff[] = {{"On", 1}, {"Off", 0}};
 constexpr DictEntry kModes[] = {
     {"FixedValue", Mode::kFixedValue}, {"Ramp", Mode::kRamp}, {"Pattern", Mode::kPattern}};
 constexpr auto kLevel = FeatureLevel::kGuru;

@@ -15,7 +15,6 @@ enum ImageTrigger { kImmediately, kAfterDigOutSignals };
 enum InputState { kInputOff, kInputOn, kInputIgnored };
 
 constexpr DictEntry kControlModes[] = {{"Software", OutputControlMode::kSoftware}};
-constexpr DictEntry kOnOff[] = {{"On", 1}, {"Off", 0}};
 constexpr DictEntry kStartEvents[] = {
     {"Frame", kOnFrame}, {"Trigger", kOnTrigger}, {"FrameAfterTrigger", kOnFrameAfterTrigger}};
 constexpr DictEntry kImageTriggers[] = {{"Immediately", kImmediately},

@@ -24,4 +24,10 @@ void CallPrimitive(const char* routine, const Primitive<Parameters...>& primitiv
   }
 }
 
+// The same primitive under another name in that message.
+template <typename... Parameters>
+Primitive<Parameters...> Named(const char* name, const Primitive<Parameters...>& primitive) {
+  return {name, primitive.function};
+}
+
 }  // namespace qx

@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::int64_t kPixelsPerBlock = 32768;  // fewer do not pay for a parallel region
 constexpr std::int64_t kMaxBlocks = 32;
+constexpr std::int64_t kBytesPerStrip = 16384;
 
 constexpr std::int64_t DivideRoundingUp(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
 
@@ -57,6 +58,17 @@ void ForEachLineBlock(int width, int height, FunctionRef<void(LineRange)> body) 
   const BlockSplit split = CalculateParallelBlocks(GetProcessorCount(), width, height);
   ParallelFor(split.blockCount, [&](int index) {
     if (const LineRange lines = split.Block(index); lines.count > 0) body(lines);
+  });
+}
+
+void ForEachLineStrip(int width, int height, std::ptrdiff_t bytesPerLine,
+                      FunctionRef<void(LineRange)> body) {
+  const int lines =
+      static_cast<int>(DivideRoundingUp(kBytesPerStrip, std::max<std::int64_t>(bytesPerLine, 1)));
+  ForEachLineBlock(width, height, [&](LineRange block) {
+    for (int done = 0; done < block.count; done += lines) {
+      body({block.first + done, std::min(lines, block.count - done)});
+    }
   });
 }
 

@@ -2,6 +2,7 @@
 // on the OpenMP team.
 #pragma once
 
+#include <cstddef>
 #include <ranges>
 
 #include "qx/function_ref.h"
@@ -45,6 +46,10 @@ void ParallelFor(int count, FunctionRef<void(int)> body);
 
 // Calls `body` in parallel for every block that has lines.
 void ForEachLineBlock(int width, int height, FunctionRef<void(LineRange)> body);
+
+// The same in strips of lines that fit the first cache, for a body that makes several passes.
+void ForEachLineStrip(int width, int height, std::ptrdiff_t bytesPerLine,
+                      FunctionRef<void(LineRange)> body);
 
 // Calls `body` with the number of every line, in parallel by blocks.
 template <typename Body>

@@ -7,7 +7,6 @@ namespace {
 
 enum Entry : EntryIndex { kEnable, kMode, kChannelIndex, kDeinterlace };
 
-constexpr DictEntry kOnOff[] = {{"On", true}, {"Off", false}};
 constexpr DictEntry kModes[] = {{"Vertical", ChannelSplitMode::kVertical},
                                 {"Horizontal", ChannelSplitMode::kHorizontal},
                                 {"ExtractSingle", ChannelSplitMode::kExtractSingle}};

@@ -3,12 +3,16 @@
 #include "driver/device/device_base.h"
 #include "imageproc/steps/bayer_step.h"
 #include "imageproc/steps/channel_split_step.h"
+#include "imageproc/steps/colour_twist/colour_twist_step.h"
 #include "imageproc/steps/decoupler_step.h"
 #include "imageproc/steps/format_convert_steps.h"
 #include "imageproc/steps/format_reinterpreter_step.h"
+#include "imageproc/steps/gain_offset_knee_step.h"
+#include "imageproc/steps/lut/lut_step.h"
 #include "imageproc/steps/mirror_step.h"
 #include "imageproc/steps/rotate_step.h"
 #include "imageproc/steps/soft_scaler_step.h"
+#include "imageproc/steps/watermark_step.h"
 
 namespace qx {
 namespace {
@@ -27,10 +31,14 @@ constexpr StepDescription kSteps[] = {
     {ChainPosition::kDecoupler, CreateDecoupler},
     {ChainPosition::kFormatConvertInternal, Create<CImageFormatConvertFuncInternal>},
     {ChainPosition::kFormatReinterpreter, Create<CFormatReinterpreterFunc>},
+    {ChainPosition::kGainOffsetKnee, Create<CImageProcFuncGainOffsetKnee>},
     {ChainPosition::kMirror, Create<CImageProcFuncMirror>},
     {ChainPosition::kBayerConversion, Create<CBayerConversionFunc>},
+    {ChainPosition::kColorTwist, Create<CColorTwistFunc>},
+    {ChainPosition::kLUT, Create<CImageProcFuncLUT>},
     {ChainPosition::kSoftScaler, Create<CSoftScalerFunc>},
     {ChainPosition::kChannelSplit, Create<CImageProcFuncChannelSplit>},
+    {ChainPosition::kWatermark, Create<CImageProcFuncWatermark>},
     {ChainPosition::kRotate, Create<CImageRotateFunc>},
     {ChainPosition::kFormatConvert, Create<CImageFormatConvertFuncWithProperties>},
 };

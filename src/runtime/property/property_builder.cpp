@@ -55,7 +55,7 @@ CComponentRef AddProperty(CComponentRef list, const SwitchProperty& description)
   return AddProperty(list, IntProperty{.index = description.index,
                                        .name = description.name,
                                        .flags = description.flags,
-                                       .dictionary = kOffOn,
+                                       .dictionary = description.dictionary,
                                        .value = description.value,
                                        .level = description.level,
                                        .representation = Representation::kBoolean,

@@ -24,6 +24,7 @@ struct DictEntry {
 using Dictionary = std::span<const DictEntry>;
 
 inline constexpr DictEntry kOffOn[] = {{"Off", 0}, {"On", 1}};
+inline constexpr DictEntry kOnOff[] = {{"On", 1}, {"Off", 0}};
 
 // A number that a description may leave out. Takes scoped enumerations too.
 template <typename T>
@@ -62,6 +63,7 @@ struct SwitchProperty {
   EntryIndex index = kAnyIndex;
   std::string_view name;
   ComponentFlags flags = kSetting;
+  Dictionary dictionary = kOffOn;  // or kOnOff
   bool value = false;
   FeatureLevel level = FeatureLevel::kBeginner;
   std::string_view doc;
