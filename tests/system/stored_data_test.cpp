@@ -1,0 +1,81 @@
+// What outlives a process: saved settings, and the user data in a board's EEPROM.
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "system/system_test.h"
+
+namespace qx {
+namespace {
+
+using StoredData = test::SystemTest;
+
+TEST_F(StoredData, NamedSettingsComeBackAndStillFollowTheirBase) {
+  const auto grabWith = [&](const char* setting) {
+    Set("ImagingSubsystem/ImageRequestCtrl/Base/Setting", setting);
+    const host::Frame frame = Grab();
+    return std::pair(frame.Image().width, frame.Image().height);
+  };
+  Open("OD0001");
+  for (const char* name : {"B", "A"}) At("Methods/CreateSetting").Run(name, "Base");
+  Set({{"ImagingSubsystem/Setting/B/Camera/AoiMode", "User"}, {"System/RequestCount", "6"}});
+  At("Methods/SaveSettingsToDefault").Run();
+  EXPECT_EQ(grabWith("B"), std::pair(100, 100));
+  At("Methods/LoadSettingsFromDefault").Run();
+  EXPECT_EQ(Grab().Image().width, 100);
+
+  Restart("OD0001");
+  EXPECT_EQ(Get("Info/LoadedSettings"), "qxOKRAN");
+  EXPECT_EQ(At("ImagingSubsystem/Requests").Count(), 6);
+  EXPECT_EQ(grabWith("B"), std::pair(100, 100));
+  EXPECT_EQ(grabWith("A"), std::pair(248, 250));
+  Set("Camera/AoiMode", "User");
+  EXPECT_EQ(grabWith("A"), std::pair(100, 100));
+}
+
+TEST_F(StoredData, EveryKindOfBoardSavesAgainWhatItLoaded) {
+  const auto saved = [&] {
+    const std::string path = test::Home() / "setting.xml";
+    At("Methods/SaveSettings").Run(path, kStoreInFile, StorageScope::kUser);
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    // A board's handlers may set a number of values to what it is already.
+    return std::regex_replace(text.str(), std::regex(" resized=\"1\""), "");
+  };
+  for (const char* serial : {"OC0001", "OD0001", "OG0001", "OR0001"}) {
+    SCOPED_TRACE(serial);
+    Restart(serial);
+    At("Methods/CreateSetting").Run("A", "Base");
+    Set({{"ImagingSubsystem/Setting/A/ImageDestination/PixelFormat", "RGB888Packed"},
+         {"ImagingSubsystem/ImageMemoryManager/Mode", "UsePool"},
+         {"ImagingSubsystem/ImageMemoryManager/Pool/PoolBlockSize_bytes", "5000000"}});
+    const std::string before = saved();
+    At("Methods/SaveSettings").Run(serial, kStoreInRegistry, StorageScope::kUser);
+    Restart(serial);
+    EXPECT_EQ(saved(), before);
+    EXPECT_EQ(Get("ImagingSubsystem/ImageMemoryManager/State"), "UsePool");
+    EXPECT_EQ(Grab().ResultText(), "OK");
+  }
+}
+
+TEST_F(StoredData, UserDataIsReadBackFromTheBoard) {
+  Open("OD0001");
+  Close();
+  const auto userData = [&] { return Plugin().FindDevice("OD0001")["UserData"]; };
+  userData()["CreateUserDataEntry"].Run();
+  userData()["Entries/Entry0/Name"].Set("a");
+  userData()["Entries/Entry0/Data"].Set("bc");
+  userData()["Entries/Entry0/Password"].Set("pw");
+  userData()["WriteUserDataToHardware"].Run();
+
+  Restart("OD0001");
+  EXPECT_EQ(Get("Device/UserData/Entries/Entry0/Data"), "bc");
+  EXPECT_EQ(At("Device/UserData/DeleteUserDataEntry").Call(0), -2128);
+  Set("Device/UserData/Entries/Entry0/Password", "pw");
+  EXPECT_EQ(At("Device/UserData/DeleteUserDataEntry").Call(0), 0);
+  EXPECT_EQ(Plugin().FindDevice("OC0001")["UserData/Entries"].Count(), 0);
+}
+
+}  // namespace
+}  // namespace qx
