@@ -1,7 +1,6 @@
 // What outlives a process: saved settings, and the user data in a board's EEPROM.
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "system/system_test.h"
@@ -40,8 +39,7 @@ TEST_F(StoredData, EveryKindOfBoardSavesAgainWhatItLoaded) {
     At("Methods/SaveSettings").Run(path, kStoreInFile, StorageScope::kUser);
     std::ostringstream text;
     text << std::ifstream(path).rdbuf();
-    // A board's handlers may set a number of values to what it is already.
-    return std::regex_replace(text.str(), std::regex(" resized=\"1\""), "");
+    return text.str();
   };
   for (const char* serial : {"OC0001", "OD0001", "OG0001", "OR0001"}) {
     SCOPED_TRACE(serial);
@@ -50,10 +48,15 @@ TEST_F(StoredData, EveryKindOfBoardSavesAgainWhatItLoaded) {
     Set({{"ImagingSubsystem/Setting/A/ImageDestination/PixelFormat", "RGB888Packed"},
          {"ImagingSubsystem/ImageMemoryManager/Mode", "UsePool"},
          {"ImagingSubsystem/ImageMemoryManager/Pool/PoolBlockSize_bytes", "5000000"}});
+    At("Methods/SaveSettings").Run(serial, kStoreInRegistry, StorageScope::kUser);
+    // Some properties get their number of values from handlers that a load is the first to run.
+    At("Methods/LoadSettings").Run(serial, kStoreInRegistry, StorageScope::kUser);
     const std::string before = saved();
     At("Methods/SaveSettings").Run(serial, kStoreInRegistry, StorageScope::kUser);
     Restart(serial);
     EXPECT_EQ(saved(), before);
+    EXPECT_EQ(Get("ImagingSubsystem/Setting/A/ImageDestination/PixelFormat"), "RGB888Packed");
+    EXPECT_EQ(Get("ImagingSubsystem/ImageMemoryManager/Pool/PoolBlockSize_bytes"), "5000000");
     EXPECT_EQ(Get("ImagingSubsystem/ImageMemoryManager/State"), "UsePool");
     EXPECT_EQ(Grab().ResultText(), "OK");
   }
