@@ -66,7 +66,12 @@ void PendingHandlers::Follow(Property& property, Change change, bool muted) {
     const Change inherited{.setsValues = change.setsValues && !derived.OwnsValues(),
                            .setsCount = change.setsCount && !derived.OwnsCount(),
                            .differs = change.differs};
-    if (inherited.setsValues || inherited.setsCount) Follow(derived, inherited, muted);
+    if (inherited.setsValues || inherited.setsCount) {
+      Follow(derived, inherited, muted);
+    } else if (change.differs && !derived.OwnsValues()) {
+      // It keeps its own count, but a shrinking base takes inherited values away.
+      ForEachCounterpart(derived, [](Component& counterpart) { counterpart.DropStamps(); });
+    }
   }
 }
 

@@ -149,6 +149,16 @@ TEST_F(LutStep, CacheRebuildsOnlyTheSettingThatChanged) {
   EXPECT_EQ(tablesOf("Base"), base);
   EXPECT_EQ(tablesOf("Derived")->tables[2].values[64], 127);
   EXPECT_EQ(tablesOf("Derived")->tables[1], base->tables[1]);
+
+  // A derived setting keeps its length, but loses the values that its base no longer has.
+  Operation("LUTMode").Set("Direct");
+  Operation("LUTMappingSoftware").Set("10To10");
+  Operation("LUTMappingSoftware", "Derived").Set("10To10");
+  Lut(0, "DirectValues").Set(7, 1000);
+  EXPECT_EQ(tablesOf("Derived")->tables[0].values[1000], 7);
+  Operation("LUTMappingSoftware").Set("8To8");
+  EXPECT_EQ(tablesOf("Derived")->tables[0].values[1000],
+            Lut(0, "DirectValues", "Derived").Get(1000));
 }
 
 // These values are on offer only once a device adds them.
