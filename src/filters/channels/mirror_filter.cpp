@@ -19,9 +19,10 @@ void ApplyFilter(CImageLayout2D& image, MirrorMode mode) {
   MirrorPixels(image.Pixels(), mode);
   if (const std::optional<int> parity = image.GetAttribute(kAttrBayerParity)) {
     // At an odd length the first line, or column, lands on one of its own phase.
-    image.SetAttribute(kAttrBayerParity,
-                       AdjustBayerParity(*parity, (mode & kMirrorTopDown) && image.Height() % 2 == 0,
-                                         (mode & kMirrorLeftRight) && image.Width() % 2 == 0));
+    image.SetAttribute(
+        kAttrBayerParity,
+        AdjustBayerParity(*parity, (mode & kMirrorTopDown) && image.Height() % 2 == 0,
+                          (mode & kMirrorLeftRight) && image.Width() % 2 == 0));
   }
 }
 
@@ -66,7 +67,8 @@ CImageLayout2D& CFltMirror::MirrorIntoOutput(CDriver& driver, CProcHead& request
   output->CopyAttributes(input);
   const Image destination = output->Pixels();
   // The channels of this format cannot be flipped apart.
-  MirrorYUV411(input.Pixels(), destination, CanMirrorGlobally(input) ? modes_[0] : kMirrorOff);
+  MirrorHelperParallel(input.Pixels(), destination,
+                       CanMirrorGlobally(input) ? modes_[0] : kMirrorOff);
   // At an odd width the pitch is rounded down, which leaves bytes behind the last line.
   const std::ptrdiff_t linesEnd = destination.height * destination.pitches[0];
   std::copy(input.Data() + linesEnd, input.Data() + output->DataSize(), output->Data() + linesEnd);

@@ -187,7 +187,7 @@ void MirrorChannels(const Image& image, const MirrorModes& modes, const Image& s
   (deep ? MirrorChannelsOf<std::uint16_t> : MirrorChannelsOf<std::uint8_t>)(image, modes, scratch);
 }
 
-void MirrorYUV411(const Image& source, const Image& destination, MirrorMode mode) {
+void MirrorHelperParallel(const Image& source, const Image& destination, MirrorMode mode) {
   const std::int64_t lineBytes = DefaultLinePitch(source.Info(), source.width, 0);
   const int groups = mode & kMirrorLeftRight ? source.width / kYUV411GroupPixels : 0;
   const std::int64_t reversedBytes = std::int64_t{groups} * kYUV411GroupBytes;

@@ -21,7 +21,7 @@ void MirrorPlanes(const Image& image, const MirrorModes& modes);
 // Each channel of a packed image by itself. `scratch` is a mono image of the same size and depth.
 void MirrorChannels(const Image& image, const MirrorModes& modes, const Image& scratch);
 
-// Left and right change places within a line's whole groups; the rest of the line is copied.
-void MirrorYUV411(const Image& source, const Image& destination, MirrorMode mode);
+// For 4:1:1. Left and right change places within the whole groups; the rest of a line is copied.
+void MirrorHelperParallel(const Image& source, const Image& destination, MirrorMode mode);
 
 }  // namespace qx

@@ -68,8 +68,8 @@ void Process_xu_C3_Data(const SplitPrimitive<Sample, 3>& copy, const Split& spli
   SplitPixels("qx::CFltChannelSplit::Process_xu_C3_Data", copy.As("pCopyFunc"), split);
 }
 
-void ExtractBitField(const std::uint8_t* __restrict pixels, int field, std::size_t count,
-                     std::uint16_t* __restrict samples) {
+void ExtractBGR101010Packed_V2Channel(const std::uint8_t* __restrict pixels, int field,
+                                      std::size_t count, std::uint16_t* __restrict samples) {
   constexpr int kBits = 10;
   for (std::size_t x = 0; x < count; ++x) {
     std::uint32_t pixel;
@@ -81,8 +81,9 @@ void ExtractBitField(const std::uint8_t* __restrict pixels, int field, std::size
 void Process_BGR101010Packed_V2_Data(const Split& split) {
   split.ForEachPart([&](const SplitPart& part, LineRange lines) {
     for (const int y : lines) {
-      ExtractBitField(split.input.Plane().Row(y), part.source.position, part.source.width,
-                      split.Destination<std::uint16_t>(part).Row(y));
+      ExtractBGR101010Packed_V2Channel(split.input.Plane().Row(y), part.source.position,
+                                       part.source.width,
+                                       split.Destination<std::uint16_t>(part).Row(y));
     }
   });
 }
