@@ -41,7 +41,8 @@ int CImageRotateFunc::Prepare(CProcHead& request) {
 }
 
 int CImageRotateFunc::QueryOutputFormatExecute(CProcHead& request) {
-  if (const CFltRotate& filter = FilterOf(request); filter.IsActive()) {
+  const CFltRotate& filter = FilterOf(request);
+  if (filter.IsActive() && filter.IsFormatRegistered(request.layout->Format())) {
     const auto [width, height] = filter.GetOutputDimension(*request.layout);
     AnnounceOutput(request, request.layout->Format(), width, height);
   }

@@ -46,6 +46,7 @@ TEST_F(Rotation, ImageThatCannotBeRotatedPassesUnchanged) {
     EXPECT_TRUE(Process(input) == input);
     EXPECT_EQ(StepResult("Rotation"), "Failed");
   }
+  EXPECT_EQ(QueryLayout(TestImage(ibpfYUV422Packed, 8, 4)).width, 8);
 }
 
 TEST_F(Rotation, SwitchingOffHidesTheAngleAndIdlesTheStep) {
