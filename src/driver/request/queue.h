@@ -9,7 +9,7 @@
 #include <mutex>
 #include <utility>
 
-#include "runtime/thread/sync_objects.h"
+#include "driver/request/doorbell.h"
 
 namespace qx {
 
@@ -18,8 +18,8 @@ enum class PopResult { kAborted = 0, kItem = 1, kTimeout = 2 };
 template <typename Item>
 class CQueue {
  public:
-  // `pushed`, if given, is set after every push: one thread can so wait for several queues.
-  explicit CQueue(CEvent* pushed = nullptr) : pushed_(pushed) {}
+  // `pushed`, if given, rings after every push: one thread can so wait for several queues.
+  explicit CQueue(Doorbell* pushed = nullptr) : pushed_(pushed) {}
 
   // False when the queue is closed.
   bool Push(Item item) {
@@ -29,7 +29,7 @@ class CQueue {
       items_.push_back(std::move(item));
     }
     changed_.notify_one();
-    if (pushed_) pushed_->Set();
+    if (pushed_) pushed_->Ring();
     return true;
   }
 
@@ -67,7 +67,7 @@ class CQueue {
   }
 
  private:
-  CEvent* const pushed_;
+  Doorbell* const pushed_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Item> items_;

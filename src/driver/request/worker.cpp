@@ -27,7 +27,7 @@ Worker::Worker(ProcessingChain& chain, RequestPool& requests, Statistics& statis
 void Worker::Start() {
   thread_.SetPriority(ThreadPriority::kHighest);
   running_ =
-      thread_.Start([this](std::stop_token stop) { WorkerThread(stop); }, [this] { work_.Set(); });
+      thread_.Start([this](std::stop_token stop) { WorkerThread(stop); }, [this] { work_.Ring(); });
   if (!running_) throw EDriver("The worker thread could not be started", kErrInternal);
 }
 
@@ -51,13 +51,13 @@ bool Worker::PostReset(std::array<int, 2> arguments, CEvent& ended) {
 }
 
 void Worker::NoteFreedRequest() {
-  if (captures_.Size() > 0) work_.Set();
+  if (captures_.Size() > 0) work_.Ring();
 }
 
 void Worker::WorkerThread(std::stop_token stop) {
   while (!stop.stop_requested()) {
     Guarded([this] {
-      if (ServeNextMessage() || work_.Wait(kIdleTurn) == WaitResult::kSignalled) return;
+      if (ServeNextMessage() || work_.Wait(kIdleTurn)) return;
       if (counters_.inProgress == 0) statistics_.ApplyIdleRule();
     });
   }

@@ -82,7 +82,7 @@ class Worker {
   CMemMGR& memory_;
   const LogMsgWriter& log_;
 
-  CEvent work_;
+  Doorbell work_;
   CQueue<CProcHead*> captures_{&work_};
   CQueue<ControlMessage> control_{&work_};
   std::deque<ResultQueue> results_;

@@ -6,12 +6,13 @@ namespace qx {
 namespace {
 
 TEST(Queue, ClosedQueueRefusesNewItemsButHandsOutItsOwn) {
-  CEvent pushed;
+  Doorbell pushed;
   CQueue<int> queue(&pushed);
   int item = 0;
   EXPECT_EQ(queue.Pop(Timeout{1}, item), PopResult::kTimeout);
   EXPECT_TRUE(queue.Push(1) && queue.Push(2));
-  EXPECT_EQ(pushed.Wait(Timeout::zero()), WaitResult::kSignalled);
+  EXPECT_TRUE(pushed.Wait(Timeout::zero()));
+  EXPECT_FALSE(pushed.Wait(Timeout::zero()));
 
   queue.Close();
   EXPECT_FALSE(queue.Push(3));
