@@ -4,6 +4,8 @@
 #include "imageproc/steps/bayer_step.h"
 #include "imageproc/steps/channel_split_step.h"
 #include "imageproc/steps/colour_twist/colour_twist_step.h"
+#include "imageproc/steps/correction/defective_pixels_step.h"
+#include "imageproc/steps/correction/pixel_correction_steps.h"
 #include "imageproc/steps/decoupler_step.h"
 #include "imageproc/steps/format_convert_steps.h"
 #include "imageproc/steps/format_reinterpreter_step.h"
@@ -31,6 +33,9 @@ constexpr StepDescription kSteps[] = {
     {ChainPosition::kDecoupler, CreateDecoupler},
     {ChainPosition::kFormatConvertInternal, Create<CImageFormatConvertFuncInternal>},
     {ChainPosition::kFormatReinterpreter, Create<CFormatReinterpreterFunc>},
+    {ChainPosition::kDefectivePixels, Create<CDefectivePixelsFunc>},
+    {ChainPosition::kDarkCurrent, Create<CDarkCurrentFunc>},
+    {ChainPosition::kFlatField, Create<CFlatFieldFunc>},
     {ChainPosition::kGainOffsetKnee, Create<CImageProcFuncGainOffsetKnee>},
     {ChainPosition::kMirror, Create<CImageProcFuncMirror>},
     {ChainPosition::kBayerConversion, Create<CBayerConversionFunc>},

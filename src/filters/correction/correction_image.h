@@ -1,0 +1,35 @@
+// The one value per sensor pixel with which a flat-field or dark-current step corrects its images.
+// The step owns it and all its filters work on it, one after the other under the chain lock.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "driver/image/image_layout.h"
+#include "filters/correction/correction_record.h"
+
+namespace qx {
+
+class CDriver;
+
+struct CorrectionImage {
+  // Leaves an image of 0 x 0 without attributes, with which nothing can be corrected.
+  void Reset();
+
+  // These two put a record in force. They raise when there is no memory for it.
+  void Restore(CDriver& driver, const CorrectionRecord& record, StoredAs type);
+  // An old record has no description, so the present one stays.
+  void RestoreValues(CDriver& driver, RecordBytes values, StoredAs type);
+
+  // Both raise without memory. The lines have no padding.
+  ImageView<std::uint32_t> View() const { return layout.Pixels().Plane<std::uint32_t>(); }
+  std::span<std::uint32_t> Values() const {
+    return {View().data, layout.DataSize() / sizeof(std::uint32_t)};
+  }
+
+  CImageLayout2D layout{ibpfMono32};
+  // Above 0 a calibration is under way, and the values are the sums of so many images.
+  std::uint32_t imagesAdded = 0;
+};
+
+}  // namespace qx
