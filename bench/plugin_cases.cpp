@@ -1,0 +1,186 @@
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <opencv2/imgproc.hpp>
+#include <optional>
+#include <stdexcept>
+
+#include "bench/cases.h"
+#include "bench/workload.h"
+#include "board/control.h"
+#include "host/host.h"
+
+namespace qx::bench {
+namespace {
+
+constexpr char kSerial[] = "OD0001";
+constexpr int kSettlingFrames = 100;
+const cv::Size kTinySize{16, 16};
+
+// An open board whose camera shows the scene.
+class Station {
+ public:
+  explicit Station(cv::Size size, const Settings& settings = {}) : scene_(Scene(size, 1, 8)) {
+    board::BoardControl(kSerial).SetPicture(board::PaintPicture(
+        size.width, size.height, 8, [&](int x, int y) { return scene_.at<std::uint8_t>(y, x); }));
+    const Settings window{
+        {"CameraDescriptions/Digital_Generic/ActiveVideoAoi/W", std::to_string(size.width)},
+        {"CameraDescriptions/Digital_Generic/ActiveVideoAoi/H", std::to_string(size.height)}};
+    for (const auto& [path, value] : window + settings) device_[path].SetText(value);
+  }
+
+  host::Device& Device() { return device_; }
+
+  void Check(const host::Frame& frame) const {
+    if (!frame.IsOk()) throw std::runtime_error(frame.ResultText());
+    if (cv::Size(frame.Image().width, frame.Image().height) != scene_.size()) {
+      throw std::runtime_error("The frame has another size than was asked for");
+    }
+  }
+
+  // From the request to the unlock. That includes the simulated board's transfer, which is a copy.
+  double TimeFrame() {
+    return MillisecondsOf([&] { Check(device_.Grab()); });
+  }
+
+  // Times `work` on a frame that has just arrived.
+  double TimePeer(const auto& work) {
+    scene_.copyTo(frame_);
+    return MillisecondsOf([&] { work(frame_); });
+  }
+
+  double TimeCopy(int channels) {
+    copy_.create(scene_.size(), CV_8UC(channels));
+    return TimePeer([&](const cv::Mat& frame) { PlainCopy(frame, copy_); });
+  }
+
+ private:
+  const cv::Mat scene_;
+  cv::Mat frame_;
+  cv::Mat copy_;
+  board::FreshRack rack_;
+  host::Plugin plugin_;
+  host::Device device_ = plugin_.Open(kSerial);
+};
+
+Settings ColourPipeline() {
+  return Settings{{"CameraDescriptions/Digital_Generic/Format", "Bayer"},
+                  {"ImageProcessing/BayerConversionMode", "LinearInterpolation"}} +
+         DeliverAs("RGB888Packed") + TwistSettings() + GammaSettings();
+}
+
+void Pipeline(benchmark::State& state, const Effort& effort) {
+  Station station(kFrameSize, ColourPipeline());
+  cv::Mat colour, twisted;
+  const auto threeCalls = [&](const cv::Mat& mosaic) {
+    cv::cvtColor(mosaic, colour, cv::COLOR_BayerBG2BGR);
+    Twist(colour, twisted);
+    Gamma(twisted);
+  };
+  RunContest(state, effort,
+             {{kDriver, [&] { return station.TimeFrame(); }},
+              {kOpenCv, [&] { return station.TimePeer(threeCalls); }},
+              {kCopy, [&] { return station.TimeCopy(3); }}});
+  state.counters[kTarget] = 0.6;
+}
+
+void RequestOverhead(benchmark::State& state, const Effort& effort) {
+  Station station(kTinySize);
+  const int frames = effort.longRunFrames / 100;
+  const auto rate = [&] {
+    const auto check = [&](host::Frame& frame, int) { station.Check(frame); };
+    return 1000 * frames / MillisecondsOf([&] { station.Device().Capture(frames, check); });
+  };
+  RunContest(state, effort, {{"frames/s", rate}});
+}
+
+// A frame that still occupies its block of the capture memory has not been copied.
+void UnchangedFrame(benchmark::State& state, const Effort& effort, bool usePool) {
+  const std::string memory = "ImagingSubsystem/ImageMemoryManager/";
+  const Settings pool{{memory + "Mode", "UsePool"},
+                      {memory + "Pool/PoolBlockSize_bytes", std::to_string(kFrameSize.area())}};
+  Station station(kFrameSize, usePool ? pool : Settings{});
+  cv::Mat copy;
+  const auto oneCopy = [&](const cv::Mat& frame) { frame.copyTo(copy); };
+  RunContest(state, effort,
+             {{"ms per frame, with the board's transfer", [&] { return station.TimeFrame(); }},
+              {"ms per copy", [&] { return station.TimePeer(oneCopy); }}});
+  const host::Frame held = station.Device().Grab();
+  state.counters["capture blocks held by a frame"] = station.Device()[memory + "UsedBlocks"].Get();
+}
+
+struct MemoryUse {
+  static MemoryUse Now() {
+    long pages = 0, residentPages = 0;
+    std::ifstream("/proc/self/statm") >> pages >> residentPages;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return {residentPages * getpagesize(), usage.ru_minflt + usage.ru_majflt};
+  }
+
+  long residentBytes = 0;
+  long pageFaults = 0;
+};
+
+void SteadyMemory(benchmark::State& state, cv::Size size, int frames) {
+  Station station(size, ColourPipeline());
+  MemoryUse settled = MemoryUse::Now(), last;
+  station.Device().Capture(frames, [&](host::Frame& frame, int number) {
+    station.Check(frame);
+    if (number + 1 == kSettlingFrames) settled = MemoryUse::Now();
+    if (number + 1 == frames) last = MemoryUse::Now();
+  });
+  state.counters["frames"] = frames;
+  state.counters["KiB grown since frame 100"] = (last.residentBytes - settled.residentBytes) / 1024;
+  state.counters["page faults since frame 100"] = last.pageFaults - settled.pageFaults;
+}
+
+void LargeFrames(benchmark::State& state, const Effort& effort) {
+  const auto costPerPixel = [&](cv::Size size) {
+    Station station(size, ColourPipeline());
+    RunContest(state, effort,
+               {{kDriver, [&] { return station.TimeFrame(); }},
+                {kCopy, [&] { return station.TimeCopy(3); }}});
+    const benchmark::UserCounters times = std::exchange(state.counters, {});
+    return std::pair(times.at(kDriver) / size.area(), times.at(kCopy) / size.area());
+  };
+  const auto [driver, copy] = costPerPixel(kFrameSize);
+  const auto [largeDriver, largeCopy] = costPerPixel(kFrameSize * 2);
+  state.counters["times for the driver"] = largeDriver / driver;
+  state.counters["times for the plain copy"] = largeCopy / copy;
+}
+
+void OpenAndClose(benchmark::State& state, const Effort& effort) {
+  const board::FreshRack rack;
+  const host::Plugin plugin;
+  std::optional<host::Device> device;
+  const auto open = [&] {
+    device.reset();
+    return MillisecondsOf([&] { device.emplace(plugin.Open(kSerial)); });
+  };
+  const auto close = [&] {
+    open();
+    device->Grab();
+    return MillisecondsOf([&] { device.reset(); });
+  };
+  RunContest(state, effort, {{"ms to open", open}, {"ms to close", close}});
+}
+
+}  // namespace
+
+void AddPluginCases(const Effort& effort) {
+  using State = benchmark::State;
+  AddCase("Bayer, twist and gamma through the plug-in", [=](State& s) { Pipeline(s, effort); });
+  AddCase("16 x 16, four requests in flight", [=](State& s) { RequestOverhead(s, effort); });
+  AddCase("unchanged frame, ring pool", [=](State& s) { UnchangedFrame(s, effort, false); });
+  AddCase("unchanged frame, UsePool", [=](State& s) { UnchangedFrame(s, effort, true); });
+  AddCase("memory, 16 x 16", [=](State& s) { SteadyMemory(s, kTinySize, effort.longRunFrames); });
+  AddCase("memory, 2448 x 2048", [=](State& s) {
+    SteadyMemory(s, kFrameSize, kSettlingFrames + effort.longRunFrames / 200);
+  });
+  AddCase("cost per pixel, 20 against 5 megapixels", [=](State& s) { LargeFrames(s, effort); });
+  AddCase("opening and closing", [=](State& s) { OpenAndClose(s, effort); });
+}
+
+}  // namespace qx::bench
