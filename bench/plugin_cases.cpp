@@ -1,3 +1,4 @@
+#include <omp.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -40,8 +41,14 @@ class Station {
   }
 
   // From the request to the unlock. That includes the simulated board's transfer, which is a copy.
-  double TimeFrame() {
-    return MillisecondsOf([&] { Check(device_.Grab()); });
+  double TimeFrame() { return TimeStream(1); }
+
+  // The milliseconds per frame with all requests in flight.
+  double TimeStream(int frames) {
+    // While the plain copy's team exists beside the driver's, OpenMP lets neither spin.
+    omp_pause_resource_all(omp_pause_soft);
+    const auto check = [&](host::Frame& frame, int) { Check(frame); };
+    return MillisecondsOf([&] { device_.Capture(frames, check); }) / frames;
   }
 
   // Times `work` on a frame that has just arrived.
@@ -51,6 +58,7 @@ class Station {
   }
 
   double TimeCopy(int channels) {
+    omp_set_dynamic(false);  // the plug-in switches it on for the thread that loads it
     copy_.create(scene_.size(), CV_8UC(channels));
     return TimePeer([&](const cv::Mat& frame) { PlainCopy(frame, copy_); });
   }
@@ -70,7 +78,7 @@ Settings ColourPipeline() {
          DeliverAs("RGB888Packed") + TwistSettings() + GammaSettings();
 }
 
-void Pipeline(benchmark::State& state, const Effort& effort) {
+void Pipeline(benchmark::State& state, const Effort& effort, int framesInARow) {
   Station station(kFrameSize, ColourPipeline());
   cv::Mat colour, twisted;
   const auto threeCalls = [&](const cv::Mat& mosaic) {
@@ -79,7 +87,7 @@ void Pipeline(benchmark::State& state, const Effort& effort) {
     Gamma(twisted);
   };
   RunContest(state, effort,
-             {{kDriver, [&] { return station.TimeFrame(); }},
+             {{kDriver, [&] { return station.TimeStream(framesInARow); }},
               {kOpenCv, [&] { return station.TimePeer(threeCalls); }},
               {kCopy, [&] { return station.TimeCopy(3); }}});
   state.counters[kTarget] = 0.6;
@@ -88,11 +96,7 @@ void Pipeline(benchmark::State& state, const Effort& effort) {
 void RequestOverhead(benchmark::State& state, const Effort& effort) {
   Station station(kTinySize);
   const int frames = effort.longRunFrames / 100;
-  const auto rate = [&] {
-    const auto check = [&](host::Frame& frame, int) { station.Check(frame); };
-    return 1000 * frames / MillisecondsOf([&] { station.Device().Capture(frames, check); });
-  };
-  RunContest(state, effort, {{"frames/s", rate}});
+  RunContest(state, effort, {{"frames/s", [&] { return 1000 / station.TimeStream(frames); }}});
 }
 
 // A frame that still occupies its block of the capture memory has not been copied.
@@ -171,7 +175,8 @@ void OpenAndClose(benchmark::State& state, const Effort& effort) {
 
 void AddPluginCases(const Effort& effort) {
   using State = benchmark::State;
-  AddCase("Bayer, twist and gamma through the plug-in", [=](State& s) { Pipeline(s, effort); });
+  AddCase("Bayer, twist and gamma through the plug-in", [=](State& s) { Pipeline(s, effort, 1); });
+  AddCase("the same, four requests in flight", [=](State& s) { Pipeline(s, effort, 16); });
   AddCase("16 x 16, four requests in flight", [=](State& s) { RequestOverhead(s, effort); });
   AddCase("unchanged frame, ring pool", [=](State& s) { UnchangedFrame(s, effort, false); });
   AddCase("unchanged frame, UsePool", [=](State& s) { UnchangedFrame(s, effort, true); });

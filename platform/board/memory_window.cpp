@@ -17,6 +17,8 @@ MemoryWindow::MemoryWindow(std::uint32_t length)
   }
   // Frames are large and read from end to end. Where the advice is refused they are only slower.
   madvise(base_, length_, MADV_HUGEPAGE);
+  // A board's memory is resident from the start, so no frame pays for touching it first.
+  madvise(base_, length_, MADV_POPULATE_WRITE);
 }
 
 MemoryWindow::~MemoryWindow() { munmap(base_, length_); }

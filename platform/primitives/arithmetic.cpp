@@ -67,6 +67,7 @@ void MultiplyRow(std::size_t count, Sample* samples, const Pattern<Sample>& patt
 template <bool kLeft>
 void ShiftRow(std::size_t count, uint16_t* samples, int bits) {
   ForEachVector<uint16_t>(count, [=](auto d, std::size_t i) HWY_ATTR {
+    PrefetchAhead(samples + i);
     const auto v = hn::LoadU(d, samples + i);
     hn::StoreU(kLeft ? hn::ShiftLeftSame(v, bits) : hn::ShiftRightSame(v, bits), d, samples + i);
   });

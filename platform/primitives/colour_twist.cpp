@@ -1,5 +1,7 @@
 // The colour twist.
 
+#include <algorithm>
+
 #include "primitives/colour.h"
 #include "primitives/detail/chunk.h"
 
@@ -43,7 +45,6 @@ void TwistChunk(Chunk<Sample>& chunk, std::size_t pixels, const TwistCoefficient
 // Packed bytes are the common case, and need no planes: a shuffle both picks and widens a channel.
 template <typename L>
 void TwistRow(std::size_t pixels, uint8_t* line, const TwistCoefficients m) {
-  std::size_t x = 0;
 #if HWY_TARGET != HWY_SCALAR
   using Quads = PixelQuads<L::kStride>;
   const typename Quads::D words;
@@ -57,11 +58,12 @@ void TwistRow(std::size_t pixels, uint8_t* line, const TwistCoefficients m) {
       return i % L::kStride == c ? i / L::kStride * 4 : Quads::kZero;
     });
   }
-  for (; x + Quads::kBytes <= WholePixels<L>(pixels); x += Quads::kBytes) {
+  constexpr std::size_t kRunBytes = Quads::kBytes * L::kStride;
+  const auto twistRun = [&](uint8_t * run) HWY_ATTR __attribute__((always_inline)) {
     typename Quads::V quads[4];
     HWY_UNROLL(4)
     for (std::size_t k = 0; k < 4; ++k) {
-      const auto before = Quads::Load(line + x * L::kStride, k);
+      const auto before = Quads::Load(run, k);
       hn::Vec<decltype(d)> in[3];
       for (std::size_t c = 0; c < 3; ++c) {
         const auto channel = hn::TableLookupBytesOr0(before, pick[c]);
@@ -73,13 +75,26 @@ void TwistRow(std::size_t pixels, uint8_t* line, const TwistCoefficients m) {
         quads[k] = hn::Or(quads[k], hn::TableLookupBytesOr0(after, place[c]));
       }
     }
-    Quads::Store(quads, line + x * L::kStride);
+    Quads::Store(quads, run);
+  };
+  std::size_t x = 0;
+  for (; x + Quads::kBytes <= WholePixels<L>(pixels); x += Quads::kBytes) {
+    PrefetchAhead(line + x * L::kStride, kRunBytes);
+    twistRun(line + x * L::kStride);
   }
-#endif
-  for (; x < pixels; ++x) {
+  if (x == pixels) return;
+  // One by one, the few pixels left would cost a fifth of the line's time.
+  HWY_ALIGN uint8_t rest[kRunBytes] = {};
+  const std::size_t restBytes = (pixels - x - 1) * L::kStride + L::kChannels;
+  std::copy_n(line + x * L::kStride, restBytes, rest);
+  twistRun(rest);
+  std::copy_n(rest, restBytes, line + x * L::kStride);
+#else
+  for (std::size_t x = 0; x < pixels; ++x) {
     uint8_t* const pixel = line + x * L::kStride;
     TwistAt(hn::CappedTag<float, 1>(), m, std::array{pixel, pixel + 1, pixel + 2});
   }
+#endif
 }
 
 }  // namespace

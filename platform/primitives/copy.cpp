@@ -1,6 +1,7 @@
 #include "primitives/copy.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "primitives/detail/chunk.h"
 
@@ -33,6 +34,8 @@ std::size_t ReorderByShuffle(std::size_t pixels, const uint8_t* source, uint8_t*
   std::size_t x = 0;
   for (; x + hn::Lanes(bytes) <= pixels; x += hn::Lanes(bytes)) {
     uint8_t* const to = destination + x * To::kStride;
+    PrefetchAhead(source + x * From::kStride, hn::Lanes(bytes) * From::kStride);
+    PrefetchAhead(to, hn::Lanes(bytes) * To::kStride);
     typename Out::V quads[4];
     HWY_UNROLL(4)
     for (std::size_t k = 0; k < 4; ++k) {
@@ -88,9 +91,11 @@ void WidenRow(std::size_t count, const uint8_t* source, uint16_t* destination) {
   });
 }
 
-void NarrowRow(std::size_t count, const uint16_t* source, uint8_t* destination) {
+void NarrowRow(std::size_t count, const uint16_t* source, uint8_t* destination, int shift) {
   ForEachVector<uint16_t>(count, [=](auto d, std::size_t i) HWY_ATTR {
-    StoreNarrow(hn::LoadU(d, source + i), d, destination + i);
+    PrefetchAhead(source + i);
+    PrefetchAhead(destination + i);
+    StoreNarrow(hn::ShiftRightSame(hn::LoadU(d, source + i), shift), d, destination + i);
   });
 }
 
@@ -175,8 +180,15 @@ PrimitiveStatus Widen(ImageView<const uint8_t> source, ImageView<uint16_t> desti
   return ForEachRow(QX_KERNEL(WidenRow), source, destination);
 }
 
+PrimitiveStatus ShiftAndNarrow(ImageView<const uint16_t> source, ImageView<uint8_t> destination,
+                               int shift) {
+  if (shift < 0 || shift >= std::numeric_limits<uint16_t>::digits) return kPrimitiveBadArgument;
+  const auto kernel = QX_KERNEL(NarrowRow);
+  return ForEachRow([&](auto... row) { kernel(row..., shift); }, source, destination);
+}
+
 PrimitiveStatus Narrow(ImageView<const uint16_t> source, ImageView<uint8_t> destination) {
-  return ForEachRow(QX_KERNEL(NarrowRow), source, destination);
+  return ShiftAndNarrow(source, destination, 0);
 }
 
 template <typename L>
@@ -224,6 +236,7 @@ QX_PRIMITIVE(ippiYCbCr422_8u_P3C2R, Merge422);
 
 QX_PRIMITIVE(ippiConvert_8u16u_C1R, Widen);
 QX_PRIMITIVE(ippiConvert_16u8u_C1R, Narrow);
+QX_PRIMITIVE(ippiConvert_16u8u_C1RSfs, ShiftAndNarrow);
 
 QX_PRIMITIVE(ippiSet_8u_C1R, Fill<C1<uint8_t>>);
 QX_PRIMITIVE(ippiSet_8u_C3CR, Fill<OneOf<uint8_t, 3>>);

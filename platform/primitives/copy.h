@@ -34,6 +34,8 @@ extern const MergePrimitive<uint8_t, 3> ippiYCbCr422_8u_P3C2R;
 // Widening keeps the value; narrowing gives min(value, 255).
 extern const TransferPrimitive<uint8_t, uint16_t> ippiConvert_8u16u_C1R;
 extern const TransferPrimitive<uint16_t, uint8_t> ippiConvert_16u8u_C1R;
+// (source, destination, bits): shifts right by 0 to 15 bits before it narrows.
+extern const Primitive<ImageView<const uint16_t>, ImageView<uint8_t>, int> ippiConvert_16u8u_C1RSfs;
 
 // (image, value). C3CR fills one channel of three: the one that the view's data points at.
 template <typename Sample>

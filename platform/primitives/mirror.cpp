@@ -43,6 +43,12 @@ void ExchangeRuns(SampleOf<L>* a, SampleOf<L>* b, std::size_t pixels) {
     SampleOf<L>* const atA = a + x * L::kStride;
     SampleOf<L>* const atB = b + (kReverse ? pixels - hn::Lanes(d) - x : x) * L::kStride;
     hn::Vec<decltype(d)> first[L::kStride], second[L::kStride];
+    if constexpr (kReverse) {
+      // Where the runs are the halves of a line, these are the same places in the next one.
+      const std::size_t distance = 2 * pixels * L::kStride * sizeof(SampleOf<L>);
+      PrefetchAhead(atA, sizeof first, distance);
+      PrefetchAhead(atB, sizeof second, distance);
+    }
     LoadPixels(d, atA, first);
     LoadPixels(d, atB, second);
     for (std::size_t c = 0; c < L::kChannels; ++c) {

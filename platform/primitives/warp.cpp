@@ -1,6 +1,7 @@
 #include "primitives/warp.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ranges>
 
@@ -18,6 +19,7 @@ namespace {
 // made in tiles, whose next lines use the rest.
 constexpr int kTileWidth = 128;
 constexpr int kTileHeight = 32;
+constexpr int kPrefetchStep = 16;
 
 // A source coordinate plus 0.5, along one destination line.
 struct Coordinate {
@@ -77,6 +79,11 @@ void Gather(ImageView<const uint8_t> source, const Walk walk, Columns columns, u
     hn::Store(hn::BitCast(integers, bits), integers, offsets + i);
     column = hn::Add(column, hn::Set(d, hn::Lanes(d)));
   }
+  // No prefetcher follows such a walk. Over a tile's lines, these few cover the next tile's source.
+  const auto perTile = [](Coordinate c) -> std::size_t { return std::lrint(kTileWidth * c.slope); };
+  const std::size_t toNextTile = perTile(walk.y) * source.pitch + perTile(walk.x) * kPixelBytes;
+  for (int i = 0; i < count; i += kPrefetchStep)
+    PrefetchAhead(source.data + offsets[i], 1, toNextTile);
   uint8_t* const first = line + columns.begin * kPixelBytes;
   HWY_UNROLL(8)
   for (int i = 0; i < count; ++i) {

@@ -10,6 +10,7 @@
 
 #include "primitives/detail/binding.h"
 #include "primitives/detail/dispatch.h"
+#include "qx/prefetch.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace qx::primitives::HWY_NAMESPACE {

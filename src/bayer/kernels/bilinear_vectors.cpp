@@ -18,6 +18,7 @@ using std::uint8_t;
 
 template <typename Sample>
 HWY_INLINE Pair<Neighbourhood<Wide<Sample>>> Around(const MosaicRows<Sample>& rows, int x) {
+  PrefetchAhead(rows.below + x);
   // Columns x - 1 and x, and columns x + 1 and x + 2.
   const auto left = LoadPairs(rows.row + x - 1);
   const auto right = LoadPairs(rows.row + x + 1);
@@ -63,27 +64,40 @@ HWY_INLINE Samples<uint8_t> LookUpAmong(const uint8_t* entries, Samples<uint8_t>
   }
 }
 
-HWY_INLINE Samples<uint8_t> LookUp(const ByteTable& table, Samples<uint8_t> values) {
-  return LookUpAmong<std::tuple_size_v<ByteTable>>(table.data(), values);
+HWY_INLINE Samples<uint8_t> LookUp(const ByteTable& table, Wide<uint8_t> even, Wide<uint8_t> odd) {
+  return LookUpAmong<std::tuple_size_v<ByteTable>>(table.data(), Join<uint8_t>(even, odd));
 }
 
 // Working an entry out again, in the table's own arithmetic, is quicker than gathering it.
-HWY_INLINE Samples<uint16_t> LookUp(const GainTable& table, Samples<uint16_t> values) {
+struct TableFormula {
+  double gain;
+  double offset;
+  int maximum;
+};
+
+// A table in the form that LookUp takes.
+const ByteTable& ForVectors(const ByteTable& table) { return table; }
+TableFormula ForVectors(const GainTable& table) {
+  return {table.Gain(), table.Offset(), table.Maximum()};
+}
+
+HWY_INLINE Samples<uint16_t> LookUp(const TableFormula& table, Wide<uint16_t> even,
+                                    Wide<uint16_t> odd) {
   const WideTag<uint16_t> wide;
   const hn::Half<decltype(wide)> half;
   const hn::ScalableTag<double> real;
+  const auto maximum = hn::Set(wide, table.maximum);
   const auto scale = [&](auto indices) QX_INLINED {
-    return hn::DemoteTo(half, hn::PromoteTo(real, indices) * hn::Set(real, table.Gain()) +
-                                  hn::Set(real, table.Offset()));
+    return hn::DemoteTo(half, hn::PromoteTo(real, indices) * hn::Set(real, table.gain) +
+                                  hn::Set(real, table.offset));
   };
-  const auto entries = [&](Wide<uint16_t> indices) QX_INLINED {
+  const auto entries = [&](Wide<uint16_t> values) QX_INLINED {
+    const auto indices = hn::Min(values, maximum);
     const auto scaled =
         hn::Combine(wide, scale(hn::UpperHalf(half, indices)), scale(hn::LowerHalf(half, indices)));
-    return hn::Clamp(scaled, hn::Zero(wide), hn::Set(wide, table.Maximum()));
+    return hn::Clamp(scaled, hn::Zero(wide), maximum);
   };
-  const auto last = hn::Set(SampleTag<uint16_t>(), static_cast<uint16_t>(table.Maximum()));
-  const auto indices = Split(hn::Min(values, last));
-  return Join<uint16_t>(entries(indices.even), entries(indices.odd));
+  return Join<uint16_t>(entries(even), entries(odd));
 }
 
 // Rows and weights come by value, here and below: stores through a byte pointer might change what a
@@ -94,10 +108,14 @@ Columns Linear(const MosaicRows<Sample> rows, const Rgb<Table>* tables, PackedRo
     return ForEachInnerVector(
         rows, [&](int x) QX_INLINED { PutPixels(out, x, Join<Sample>(Interpolate(rows, x))); });
   }
+  const auto& forRed = ForVectors(tables->red);
+  const auto& forGreen = ForVectors(tables->green);
+  const auto& forBlue = ForVectors(tables->blue);
   return ForEachInnerVector(rows, [&](int x) QX_INLINED {
-    const auto [red, green, blue] = Join<Sample>(Interpolate(rows, x));
+    const auto [even, odd] = Interpolate(rows, x);
     PutPixels(out, x,
-              {LookUp(tables->red, red), LookUp(tables->green, green), LookUp(tables->blue, blue)});
+              {LookUp(forRed, even.red, odd.red), LookUp(forGreen, even.green, odd.green),
+               LookUp(forBlue, even.blue, odd.blue)});
   });
 }
 

@@ -11,12 +11,12 @@
 #define QX_BAYER_SITE_PAIRS_INL_H
 #endif
 
-#include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
 #include <atomic>
 
 #include "bayer/kernels/mosaic.h"
+#include "qx/prefetch.h"
 
 // For the lambdas of a row kernel, which the compiler would otherwise call once per vector.
 #define QX_INLINED HWY_ATTR __attribute__((always_inline))
@@ -122,14 +122,6 @@ class LaneGains {
   Lane maximum_;
 };
 
-// Asks for the output a page ahead, which may lie beyond the image: the processor's own prefetcher
-// stops at the end of each page.
-HWY_INLINE void PrefetchAhead(const void* output) {
-  constexpr std::uintptr_t kDistance = 4096;
-  hwy::Prefetch(
-      reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(output) + kDistance));
-}
-
 // PackedRow::Put() for a vector of pixels.
 template <typename Sample>
 HWY_INLINE void PutPixels(PackedRow<Sample> out, int x, const Rgb<Samples<Sample>>& colours) {
@@ -149,7 +141,7 @@ HWY_INLINE void PutPixels(PackedRow<Sample> out, int x, const Rgb<Samples<Sample
       return;
     }
   }
-  for (int i = 0; i < 3; i++) PrefetchAhead(pixels + i * hn::Lanes(d));
+  PrefetchAhead(pixels, kRGBStride * sizeof(Samples<Sample>));
   hn::StoreInterleaved3(colours.blue, colours.green, colours.red, d, pixels);
 }
 

@@ -58,6 +58,11 @@ template <typename Sample>
 void MirrorInParallel(const char* routine, const MirrorPrimitive<Sample>& mirror,
                       ImageView<Sample> image, MirrorMode mode) {
   if (EffectiveMode(mode, image) == kMirrorOff) return;
+  if (mode == kMirrorLeftRight) {  // needs no pairs, and memory is read faster in one direction
+    return ForEachLineBlock(image.width, image.height, [&](LineRange lines) {
+      MirrorView(routine, mirror, lines.Of(image), mode);
+    });
+  }
   ForEachPairBlock(image.width, image.height, [&](LineRange upperLines) {
     for (const int y : upperLines) MirrorView(routine, mirror, LinePair(image, y), mode);
   });

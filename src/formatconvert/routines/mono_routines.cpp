@@ -41,8 +41,7 @@ void MonoToYUV444Packed(const char* routine, const TransferPrimitive<Sample>& co
 void Mono16ToMono8(const Image& source, const Image& destination) {
   const int shift = source.Info().bitDepth - destination.Info().bitDepth;
   CheckShift(__func__, shift, 0);
-  Call(__func__, ippiRShiftC_16u_C1IR, SamplesOf<uint16_t>(source), shift);
-  Call(__func__, ippiConvert_16u8u_C1R, SamplesOf<uint16_t>(source), destination.Plane());
+  Call(__func__, ippiConvert_16u8u_C1RSfs, SamplesOf<uint16_t>(source), destination.Plane(), shift);
 }
 
 void Mono8ToMono16(const Image& source, const Image& destination) {

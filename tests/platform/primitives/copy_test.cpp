@@ -150,6 +150,17 @@ TEST(Copy, WidensAndNarrowsWithSaturation) {
   });
 }
 
+TEST(Copy, ShiftsBeforeItNarrows) {
+  ForEachWidth([](int width) {
+    TestImage<uint8_t> bytes(width, kHeight), expected = bytes;
+    TestImage<uint16_t> words(width, kHeight);
+    words.ForEachPixel([&](int x, int y) { expected(x, y) = std::min(words(x, y) / 128, 255); });
+    ASSERT_EQ(ippiConvert_16u8u_C1RSfs(words.View(), bytes.View(), 7), kPrimitiveOk);
+    EXPECT_TRUE(bytes.Matches(expected));
+    EXPECT_EQ(ippiConvert_16u8u_C1RSfs(words.View(), bytes.View(), 16), kPrimitiveBadArgument);
+  });
+}
+
 template <typename Sample>
 void ExpectFillsLastChannel(const FillPrimitive<Sample>& fill, int channels, Sample value) {
   TestImage<Sample> image(67, kHeight, channels), expected = image;
