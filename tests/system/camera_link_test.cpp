@@ -1,6 +1,5 @@
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "system/system_test.h"
@@ -169,9 +168,9 @@ TEST_F(CameraLink, FileWithTapsButNoGeometryGetsThePlainOne) {
   description_ = "Old";
   Camera("Export").Run();
   const auto file = Home() / "documents/Dorskel/Qalvex acquire/CameraFiles/CameraLink_Old.xml";
-  const std::string text = (std::stringstream() << std::ifstream(file).rdbuf()).str();
-  std::ofstream(file) << std::regex_replace(text, std::regex(R"re(("PixelsPerCycle"[^]*?>)1<)re"),
-                                            "$014<");
+  std::string text = (std::stringstream() << std::ifstream(file).rdbuf()).str();
+  text.replace(text.find(">1<", text.find("PixelsPerCycle")), 3, ">4<");
+  std::ofstream(file) << text;
 
   Restart("OC0001");
   EXPECT_EQ(Taps(), "8 4 1X4 1Y");
