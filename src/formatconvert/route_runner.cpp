@@ -59,7 +59,8 @@ class Conversion {
   }
 
   void ConvertBlock(LineRange block) const {
-    const int stripLines = kLinesPerUnit * std::max(kPixelsPerStrip / kLinesPerUnit / input_.width, 1);
+    const int stripLines =
+        kLinesPerUnit * std::max(kPixelsPerStrip / kLinesPerUnit / input_.width, 1);
     for (int done = 0; done < block.count; done += stripLines) {
       ConvertStrip(block, {block.first + done, std::min(stripLines, block.count - done)});
     }
@@ -81,7 +82,8 @@ class Conversion {
         next.format = stage.result;
       } else {
         const SharedScratch& scratch = scratch_[newImage++ % TemporaryImages::kCount];
-        next = Image::In(scratch.ShareOf(block, image.width), stage.result, image.width, strip.count);
+        next =
+            Image::In(scratch.ShareOf(block, image.width), stage.result, image.width, strip.count);
       }
       if (stage.chroma == LentChroma::kNeutralForSource) LendChroma(image, block);
       if (stage.chroma == LentChroma::kScratchForDestination) LendChroma(next, block);

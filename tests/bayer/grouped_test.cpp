@@ -69,7 +69,8 @@ Canvas ExpectedYUV(const TestMosaic& mosaic, const Kernel& kernel, const Gains& 
     luma.Set(x, y, 0, (306 * rgb[kRed] + 601 * rgb[kGreen] + 116 * rgb[kBlue]) / 1024);
     const auto factor = static_cast<float>(x % 2 == 0 ? factors.u : factors.v);
     double sum = 131072;
-    for (int c : {kRed, kGreen, kBlue}) sum += std::trunc(factor * kModels[x % 2][c] * 1024) * rgb[c];
+    for (int c : {kRed, kGreen, kBlue})
+      sum += std::trunc(factor * kModels[x % 2][c] * 1024) * rgb[c];
     yuv.Set(x, y, 1, static_cast<int>(std::clamp(std::floor(sum / 1024), 0.0, 255.0)));
   });
   ForEachPixel(mosaic.width, mosaic.height, [&](int x, int y) {

@@ -52,7 +52,8 @@ void ExpectPacked(Rule rule, Operation to8, Operation to16) {
       for (const Gains& gains : kGainSets) {
         Canvas expected(mosaic.width, mosaic.height, bits, samplesPerPixel);
         ForEachPixel(mosaic.width, mosaic.height / 2, [&](int x, int y) {
-          expected.SetPixel(x, y, EachColour([&](int c) { return rule(mosaic, x, y, c, gains[c]); }));
+          expected.SetPixel(x, y,
+                            EachColour([&](int c) { return rule(mosaic, x, y, c, gains[c]); }));
         });
         const auto engine = EngineFor(mosaic, gains, 20);
         ExpectConversion(

@@ -17,7 +17,8 @@ void ExpectLinear(const TestMosaic& mosaic, int samplesPerPixel, const Gains& ga
                         const auto value = mosaic.Bilinear(x, y, colour).Floor();
                         if (gains == Gains{1, 1, 1}) return value;  // the offset does not act
                         const auto index = std::min<std::int64_t>(value, mosaic.maximum);
-                        const auto entry = static_cast<std::int64_t>(index * gains[colour] + offset);
+                        const auto entry =
+                            static_cast<std::int64_t>(index * gains[colour] + offset);
                         return std::clamp<std::int64_t>(entry, 0, mosaic.maximum);
                       }));
   });

@@ -22,8 +22,7 @@ class Canvas : public TIMAGE {
  public:
   static constexpr std::uint8_t kUntouched = 0xA5;
 
-  Canvas(int width, int height, int bits, int samplesPerPixel = 1)
-      : sampleSize_(bits > 8 ? 2 : 1) {
+  Canvas(int width, int height, int bits, int samplesPerPixel = 1) : sampleSize_(bits > 8 ? 2 : 1) {
     this->width = width;
     this->height = height;
     channelCount = samplesPerPixel >= 3 ? 3 : 1;
@@ -57,10 +56,9 @@ class Canvas : public TIMAGE {
     const auto [ours, theirs] = std::ranges::mismatch(bytes_, expected.bytes_);
     if (ours == bytes_.end()) return testing::AssertionSuccess();
     const auto offset = ours - bytes_.begin();
-    return testing::AssertionFailure()
-           << "byte " << offset % pitch % bytesPerPixel << " of pixel "
-           << offset % pitch / bytesPerPixel << ", " << offset / pitch << " is " << int{*ours}
-           << ", not " << int{*theirs};
+    return testing::AssertionFailure() << "byte " << offset % pitch % bytesPerPixel << " of pixel "
+                                       << offset % pitch / bytesPerPixel << ", " << offset / pitch
+                                       << " is " << int{*ours} << ", not " << int{*theirs};
   }
 
  private:
@@ -177,8 +175,8 @@ inline std::int64_t InThirtySeconds(double gain) {
   return static_cast<std::int64_t>(static_cast<float>(gain) * 32.0f);
 }
 
-// Calls `body` with random mosaics of all parities: the smallest, and some about the widths at which
-// groups and vectors set in.
+// Calls `body` with random mosaics of all parities: the smallest, and some about the widths at
+// which groups and vectors set in.
 template <typename Body>
 void ForEachMosaic(int bits, const Body& body) {
   constexpr std::pair<int, int> kSizes[] = {

@@ -19,7 +19,8 @@ void LinearPackedGain16(const Mosaic<std::uint16_t>& mosaic, const Rgb<double>& 
 void LinearPackedToPlanarGain8(const Mosaic<std::uint8_t>& mosaic, const Rgb<double>& gains,
                                ImageView<std::uint8_t> out);
 
-// An even pixel takes the colour of its 2 x 2 cell, an odd one the mean of the cells on either side.
+// An even pixel takes the colour of its 2 x 2 cell, an odd one the mean of the cells on either
+// side.
 void PackedInterpolation8(const Mosaic<std::uint8_t>& mosaic, ImageView<std::uint8_t> out,
                           int pixelStride);
 void PackedInterpolationGain8(const Mosaic<std::uint8_t>& mosaic, const Rgb<double>& gains,

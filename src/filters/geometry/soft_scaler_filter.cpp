@@ -27,7 +27,8 @@ Image RegionOf(const Image& image, const ScalerAoi& aoi) {
 
   Image region = image.Lines(lines.start, lines.length);
   region.width = columns.length;
-  for (std::uint8_t*& plane : region.planes) plane += DefaultLinePitch(image.Info(), columns.start, 0);
+  for (std::uint8_t*& plane : region.planes)
+    plane += DefaultLinePitch(image.Info(), columns.start, 0);
   return region;
 }
 

@@ -84,9 +84,10 @@ void allocateExternalResizeBufferYUV422(const Geometry& geometry, ResizeSpec& sp
   const auto& [from, to, interpolation] = geometry;
   std::size_t bytes = 0;
   CallPrimitive(kRoutine, ippiResizeYUV422GetSize, from, to, interpolation, bytes);
-  CallPrimitive(kRoutine,
-                interpolation == kNearest ? ippiResizeYUV422NearestInit : ippiResizeYUV422LinearInit,
-                from, to, spec);
+  CallPrimitive(
+      kRoutine,
+      interpolation == kNearest ? ippiResizeYUV422NearestInit : ippiResizeYUV422LinearInit, from,
+      to, spec);
 }
 
 // Between U Y V Y and Y U Y V.

@@ -72,14 +72,15 @@ CSoftScalerFunc::CSoftScalerFunc(CDriver& owner) : FilterStep(owner, "SoftScaler
                                        "hardware do so without extra CPU load when the dimensions "
                                        "of the scaled image are divisible by 4.",
                                 .onChange = handler});
-  AddProperty(list, IntProperty{.index = kInterpolation,
-                                .name = "ScalerInterpolationMode",
-                                .dictionary = kInterpolationModes,
-                                .value = ScalerInterpolationMode::kNearestNeighbor,
-                                .level = kLevel,
-                                .doc = "The interpolation mode will only be taken into account when "
-                                       "the scaling is done in software. See 'ScalerMode' for "
-                                       "details"});
+  AddProperty(list,
+              IntProperty{.index = kInterpolation,
+                          .name = "ScalerInterpolationMode",
+                          .dictionary = kInterpolationModes,
+                          .value = ScalerInterpolationMode::kNearestNeighbor,
+                          .level = kLevel,
+                          .doc = "The interpolation mode will only be taken into account when "
+                                 "the scaling is done in software. See 'ScalerMode' for "
+                                 "details"});
   AddProperty(list, IntProperty{.index = kAoiEnable,
                                 .name = "ScalerAoiEnable",
                                 .dictionary = kOffOn,
