@@ -54,7 +54,9 @@ TEST_F(Enumeration, FailedOpenLeavesNothingBehind) {
 
 TEST_F(Enumeration, ExportsRefuseWhatTheyCannotServe) {
   Plugin();
-  void* const library = dlopen(host::Plugin::kDefaultFile, RTLD_NOW | RTLD_NOLOAD);
+  const auto file =
+      std::filesystem::read_symlink("/proc/self/exe").replace_filename(host::Plugin::kDefaultFile);
+  void* const library = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(library, nullptr);
   const auto init = reinterpret_cast<decltype(&DriverInit)>(dlsym(library, "DriverInit"));
   const auto close = reinterpret_cast<decltype(&DriverClose)>(dlsym(library, "DriverClose"));
