@@ -8,6 +8,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 class CameraFiles : public SystemTest {
  protected:
@@ -41,11 +42,13 @@ TEST_F(CameraFiles, ExportedCopyComesBackAfterARestartAndByImport) {
   EXPECT_EQ(camera["BitsPerPixel"].Get(), 12);
   fs::remove(File("Digital_my_cam.v2.xml"));
   EXPECT_EQ(camera["Import"].Call(), kErrFileAccess);
+  EXPECT_THAT(host::LastErrorText(kErrFileAccess), HasSubstr("Digital_my_cam.v2.xml"));
 }
 
 TEST_F(CameraFiles, GenericIsNeverStoredAndNoNameLeavesTheFolder) {
   const host::Component generic = Description("Generic");
   EXPECT_EQ(generic["Export"].Call(), kErrExecutionProhibited);
+  EXPECT_THAT(host::LastErrorText(kErrExecutionProhibited), HasSubstr("export a copy"));
   EXPECT_EQ(generic["Import"].Call(), kErrExecutionProhibited);
   EXPECT_FALSE(fs::exists(File("Digital_Generic.xml")));
 

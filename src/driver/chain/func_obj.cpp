@@ -43,6 +43,8 @@ void CFuncObj::ExecuteFilter(CProcHead& request, ImageFilter& filter) {
   request.RecordStepResult(stepNumber_, result);
 }
 
+CComponentRef CFuncObj::GetCallbackList() const { return owner_.GetCallbackList(); }
+
 CComponentRef CFuncObj::GetSettingList() const {
   return owner_.Lists().settingTemplate.Child(setting_entry::kImageProcessing);
 }

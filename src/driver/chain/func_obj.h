@@ -9,12 +9,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/chain/image_filter.h"
 #include "driver/image/pixel_format_set.h"
 #include "driver/request/proc_head.h"
 #include "runtime/log/log_writer.h"
+#include "runtime/property/method_bridge.h"
 
 namespace qx {
 
@@ -82,6 +84,13 @@ class CFuncObj {
 
   // The "ImageProcessing" list of the setting template, in which a step creates its own.
   CComponentRef GetSettingList() const;
+  // A change handler that calls a member of this object. It is called for every setting's copy of
+  // the property, so it works on the list that holds the changed component.
+  template <auto kMember>
+  CComponentRef CreateHandler(std::string_view name) {
+    return AddMethod<kMember>(GetCallbackList(), static_cast<ObjectOf<kMember>&>(*this),
+                              {.name = name});
+  }
 
   // Drops from the request's preferred formats those that are not accepted.
   static void SetSupportedFormats(CProcHead& request, PixelFormatSet accepted);
@@ -89,6 +98,8 @@ class CFuncObj {
 
  private:
   friend class ProcessingChain;  // links and numbers the steps
+
+  CComponentRef GetCallbackList() const;
 
   CDriver& owner_;
   const std::string name_;

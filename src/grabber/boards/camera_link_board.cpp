@@ -54,10 +54,8 @@ class CCLCamera final : public CCameraLinkCamera {
   using CCameraLinkCamera::CCameraLinkCamera;
 
   int Prepare(CGrabberData& record, const CaptureLists& lists) const override {
-    int result = kErrInternal;
-    LoggingFailure(Log(), "qx::CCLCamera::Prepare", kExceptionColonWording,
-                   [&] { result = Read(static_cast<CCLFunc::CCLData&>(record), lists); });
-    return result;
+    return GuardPreparation("qx::CCLCamera::Prepare",
+                            [&] { return Read(static_cast<CCLFunc::CCLData&>(record), lists); });
   }
 
  private:

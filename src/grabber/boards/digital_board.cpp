@@ -31,17 +31,16 @@ class CDIGCamera final : public CDigitalCamera {
 
   int Prepare(CGrabberData& record, const CaptureLists& lists) const override {
     using namespace description_entry;
-    const int failure =
-        LoggingFailure(Log(), "qx::CDIGCamera::Prepare", kExceptionColonWording, [&] {
-          auto& data = static_cast<CDIGFunc::CDIGData&>(record);
-          Rectangle area = ReadFourEntryInts(lists.description.EntryAt(kActiveVideoAoi));
-          ReadActiveVideoAoi(lists.camera, area);
-          data.Read(lists.description, area);
-          data.lineSync = lists.description.EntryAt(kLineSync).ReadAs<SignalEdge>();
-          data.frameSync = lists.description.EntryAt(kFrameSync).ReadAs<SignalEdge>();
-          data.pixelClock = lists.description.EntryAt(kPixelClock).ReadAs<SignalEdge>();
-        });
-    return failure ? kErrInternal : kNoError;
+    return GuardPreparation("qx::CDIGCamera::Prepare", [&] {
+      auto& data = static_cast<CDIGFunc::CDIGData&>(record);
+      Rectangle area = ReadFourEntryInts(lists.description.EntryAt(kActiveVideoAoi));
+      ReadActiveVideoAoi(lists.camera, area);
+      data.Read(lists.description, area);
+      data.lineSync = lists.description.EntryAt(kLineSync).ReadAs<SignalEdge>();
+      data.frameSync = lists.description.EntryAt(kFrameSync).ReadAs<SignalEdge>();
+      data.pixelClock = lists.description.EntryAt(kPixelClock).ReadAs<SignalEdge>();
+      return kNoError;
+    });
   }
 };
 
@@ -57,6 +56,8 @@ CDIGFunc::CDIGFunc(CDriver& owner, CQxSDK& sdk) : DigitalInputBoard(owner, "qx::
   Logging("CreateConnector", [&] { CreateConnector(1, kCameraOutputs); });
   CreateIOSubSystem(std::make_unique<BoardIO>(owner, sdk), kOutputs, kInputs);
 }
+
+const char* CDIGFunc::InitFailureWording() const { return "%s: %d failed (exception: %s(%d))\n"; }
 
 void CDIGFunc::SetVisibleConnectorProperties(CComponentRef connector) { ShowPin(connector, kPins); }
 

@@ -20,6 +20,7 @@ class CDIGFunc final : public DigitalInputBoard {
   CaptureImage PrepareCapture(CProcHead& request, CGrabberData& data,
                               const CaptureLists& lists) override;
   TRequestResult ApplyRequestSettings(const CGrabberData& data) override;
+  const char* InitFailureWording() const override;
   void SetVisibleConnectorProperties(CComponentRef connector) override;
   void SetTaps(const CDIGData& data);
 

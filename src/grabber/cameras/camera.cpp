@@ -95,6 +95,12 @@ void CCamera::SetVisibleProperties(CComponentRef description) const {
   });
 }
 
+int CCamera::GuardPreparation(const char* function, FunctionRef<int()> body) const {
+  int result = kErrInternal;
+  LoggingFailure(Log(), function, kExceptionColonWording, [&] { result = body(); });
+  return result;
+}
+
 void CCamera::ReadActiveVideoAoi(CComponentRef cameraList, Rectangle& area) {
   if (cameraList.EntryAt(camera_entry::kAoiMode).ReadAs<AoiMode>() != AoiMode::kUser) return;
   const Rectangle user = ReadFourEntryInts(cameraList.EntryAt(camera_entry::kAoi));
@@ -118,9 +124,10 @@ int CCamera::SaveToFile(CComponentRef description) const {
         "%s: It is not allowed to save 'Generic' camera descriptions. Changes in these lists will "
         "only be temporary.\n",
         "qx::CCamera::SaveToFile");
-    return kErrExecutionProhibited;
+    return SetLastError(kErrExecutionProhibited,
+                        "A 'Generic' description cannot be saved; export a copy of it");
   }
-  if (!IsValidDescriptionName(name)) return kErrBadParameter;
+  if (const int refusal = CheckDescriptionName(name)) return refusal;
   if (!endsWithNoCase(name, kXmlFileExtension)) name += kXmlFileExtension;
   description.SaveToFile(container_.Folder() + BuildDescriptionName(className_, name),
                          kWriteDescriptionFile, StorageScope::kSystem);
@@ -137,8 +144,9 @@ std::optional<CCamera::SplitName> CCamera::SplitDescriptionName(std::string_view
   return SplitName{std::string(text.substr(0, separator)), std::string(text.substr(separator + 1))};
 }
 
-bool CCamera::IsValidDescriptionName(std::string_view name) {
-  return !name.empty() && name.find_first_of("/\\") == name.npos;
+int CCamera::CheckDescriptionName(std::string_view name) {
+  if (!name.empty() && name.find_first_of("/\\") == name.npos) return kNoError;
+  return SetLastError(kErrBadParameter, "The name must not be empty or hold a slash or backslash");
 }
 
 }  // namespace qx

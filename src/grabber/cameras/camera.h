@@ -8,6 +8,7 @@
 
 #include "driver/chain/device_func_obj.h"
 #include "grabber/cameras/camera_entries.h"
+#include "qx/function_ref.h"
 #include "runtime/log/log_writer.h"
 
 namespace qx {
@@ -70,12 +71,15 @@ class CCamera {
 
   static std::string BuildDescriptionName(std::string_view className, std::string_view suffix);
   static std::optional<SplitName> SplitDescriptionName(std::string_view text);
-  // A name becomes part of a file's, and must not lead out of the folder.
-  static bool IsValidDescriptionName(std::string_view name);
+  // A name becomes part of a file's, and must not lead out of the folder. 0, or the refusal.
+  static int CheckDescriptionName(std::string_view name);
   // Narrows the active video area to the user's, which is taken relative to it.
   static void ReadActiveVideoAoi(CComponentRef cameraList, Rectangle& area);
 
  protected:
+  // Runs the body of Prepare. An exception is logged and becomes kErrInternal.
+  int GuardPreparation(const char* function, FunctionRef<int()> body) const;
+
   CCamera(std::string className, const CCameraContainer& container)
       : className_(std::move(className)), container_(container) {}
 

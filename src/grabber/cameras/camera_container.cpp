@@ -97,7 +97,7 @@ int CCameraContainer::LoadCameraFromXML(CComponentRef base, const std::string& b
     Log().writeError(
         "%s: Cannot open/access file %s for reading to update camera description %s.\n", kFunction,
         path.c_str(), baseName.c_str());
-    return kErrFileAccess;
+    return SetLastError(kErrFileAccess, "Cannot read " + path);
   }
   CComponentRef stored;
   int result = kNoError;
@@ -109,7 +109,7 @@ int CCameraContainer::LoadCameraFromXML(CComponentRef base, const std::string& b
     SetDefaultProps(base);
     base.Child(kName).WriteString(split->name);
   } catch (const Eqx& error) {
-    result = error.getErrorCode();
+    result = SetLastError(error.getErrorCode(), error.getErrorString());
     Log().writeError("%s: Exception %s(%d) while loading %s.\n", kFunction, error.what(), result,
                      baseName.c_str());
   }
@@ -159,10 +159,7 @@ int CCameraContainer::CopyCameraDescription(CalledMethod method, UParam* namePar
   const bool isText = nameParam && nameParam->tag == ParamTag::kString;
   const char* name = isText ? nameParam->value.As<const char*>() : nullptr;
   if (!name) return kErrNullPointer;
-  if (!CCamera::IsValidDescriptionName(name)) {
-    return SetLastError(kErrBadParameter,
-                        "The name must not be empty or hold a slash or backslash");
-  }
+  if (const int refusal = CCamera::CheckDescriptionName(name)) return refusal;
   try {
     if (CreateDescriptionFromTemplate(method.Parent(), name)) return kNoError;
     return SetLastError(kErrBadParameter, "A description of that name existed and was overwritten");
@@ -222,7 +219,9 @@ int CCameraContainer::ExportCameraDescription(CalledMethod method) {
 int CCameraContainer::ImportCameraDescription(CalledMethod method) {
   return RunMethod("qx::CCameraContainer::ImportCameraDescription", method, [&]() -> int {
     const CComponentRef published = method.Parent();
-    if (published.Child(kName).ReadString() == kGenericName) return kErrExecutionProhibited;
+    if (published.Child(kName).ReadString() == kGenericName) {
+      return SetLastError(kErrExecutionProhibited, "A 'Generic' description has no file");
+    }
     const CComponentRef base = published.GetAttr4();
     const int result = LoadCameraFromXML(base, base.Name());
     published.RestoreDefault();

@@ -64,11 +64,6 @@ class CGrabberFuncObj : public CDeviceFuncObj {
 
   // ---- For a board's other operations ----
 
-  template <auto kMember>
-  CComponentRef CreateHandler(std::string_view name) {
-    return AddMethod<kMember>(Owner().GetCallbackList(), static_cast<ObjectOf<kMember>&>(*this),
-                              {.name = name});
-  }
   // Runs a part of the board's operation of that name. An exception is logged and becomes its code.
   int Logging(const char* operation, FunctionRef<void()> body) const;
   std::string QualifiedName(const char* operation) const { return className_ + "::" + operation; }

@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kAbortTimeout_ms = 1000;
 constexpr int kEventWait_ms = 200;
+constexpr char kInitFailed[] = "%s(%d) failed (exception: %s(%d))\n";
 
 constexpr DictEntry kTriggerModes[] = {{"Off", TriggerMode::kOff},
                                        {"OnFallingEdge", TriggerMode::kOnFallingEdge},
@@ -33,13 +34,12 @@ void ProgramTrigger(SdkDevice& device, const Trigger& trigger) {
 }
 
 // Runs a part of the set-up whose failure is only logged.
-void LoggingSetUp(const LogMsgWriter& log, const std::string& function, CComponentRef list,
-                  FunctionRef<void()> body) {
+void LoggingSetUp(const LogMsgWriter& log, const std::string& function, const char* wording,
+                  CComponentRef list, FunctionRef<void()> body) {
   try {
     body();
   } catch (const Eqx& error) {
-    log.writeError("%s(%d) failed (exception: %s(%d))\n", function.c_str(), list.Handle(),
-                   error.what(), error.getErrorCode());
+    log.writeError(wording, function.c_str(), list.Handle(), error.what(), error.getErrorCode());
   }
 }
 
@@ -86,14 +86,17 @@ CComponentRef COkranFuncObj::CreateIOSubSystem(std::unique_ptr<BoardIO> io, Boar
 }
 
 void COkranFuncObj::InitExternalListAccess(CComponentRef driverData) {
-  LoggingSetUp(Log(), "qx::COkranFuncObj::InitExternalListAccess", driverData, [&] {
+  LoggingSetUp(Log(), "qx::COkranFuncObj::InitExternalListAccess", kInitFailed, driverData, [&] {
     CGrabberFuncObj::InitExternalListAccess(driverData);
     io_->ProgramBoard();
   });
-  LoggingSetUp(Log(), QualifiedName("InitExternalListAccess"), driverData, [&] { InitBoard(); });
+  LoggingSetUp(Log(), QualifiedName("InitExternalListAccess"), InitFailureWording(), driverData,
+               [&] { InitBoard(); });
   // A stored setting may have enabled the event before the board was open.
   RunEventThread(Owner().IsEventEnabled(EventType::kFrameStart));
 }
+
+const char* COkranFuncObj::InitFailureWording() const { return kInitFailed; }
 
 void COkranFuncObj::Close() {
   RunEventThread(false);

@@ -24,6 +24,8 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
 
   // The board's own part of InitExternalListAccess.
   virtual void InitBoard() = 0;
+  // Of the message when that fails; takes the function, the list, the text and the code.
+  virtual const char* InitFailureWording() const;
 
   // For a board's constructor. Adds the trigger features to the "Camera" list.
   CComponentRef CreateBase();

@@ -17,9 +17,6 @@ class Programmed {
     return true;
   }
 
-  // The board may hold anything now.
-  void Forget() { last_.reset(); }
-
  private:
   std::optional<T> last_;
 };

@@ -43,14 +43,6 @@ class CImageProcFunc : public CFuncObj {
     return AddList(GetSettingList(), {.index = position, .name = Name(), .doc = doc});
   }
 
-  // A change handler that calls a member of this step. It is called for every setting's copy of the
-  // property, so it works on the list that holds the changed component.
-  template <auto kMember>
-  CComponentRef CreateHandler(std::string_view name) {
-    return AddMethod<kMember>(Owner().GetCallbackList(), static_cast<ObjectOf<kMember>&>(*this),
-                              {.name = name});
-  }
-
   // A step's list in the setting that a request is prepared with; EntryAt gives its entries.
   static CComponentRef SettingsOf(const CProcHead& request, EntryIndex position) {
     return request.ImageProcessing().EntryAt(position).Contents();

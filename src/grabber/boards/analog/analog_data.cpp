@@ -1,7 +1,5 @@
 #include "grabber/boards/analog/analog_data.h"
 
-#include "runtime/error_report.h"
-
 namespace qx {
 namespace {
 
@@ -87,12 +85,6 @@ void AnalogData::SelectFields(const CaptureLists& lists, InterlacedType interlac
   if (field != AcquisitionField::kAuto) snap.snapMode = static_cast<int>(field);
   area.y /= 2;
   area.height /= 2;
-}
-
-int GuardPreparation(const CCamera& camera, const char* function, FunctionRef<int()> body) {
-  int result = kErrInternal;
-  LoggingFailure(camera.Log(), function, kExceptionColonWording, [&] { result = body(); });
-  return result;
 }
 
 }  // namespace qx

@@ -4,7 +4,6 @@
 
 #include "grabber/cameras/standard_video_camera.h"
 #include "grabber/funcobj/grabber_data.h"
-#include "qx/function_ref.h"
 
 namespace qx {
 
@@ -52,8 +51,5 @@ struct AnalogData : CGrabberData {
   void ReadWindows(const CaptureLists& lists, VideoShift shift, InterlacedType interlacing);
   void SelectFields(const CaptureLists& lists, InterlacedType interlacing, Rectangle& area);
 };
-
-// Runs the Prepare of an analog camera class. An exception is logged and becomes kErrInternal.
-int GuardPreparation(const CCamera& camera, const char* function, FunctionRef<int()> body);
 
 }  // namespace qx

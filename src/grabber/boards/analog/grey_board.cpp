@@ -60,7 +60,7 @@ class GreyBoardCamera final : public Base {
   CameraFormat GetFormat(const CaptureLists&) const override { return CameraFormat::kMono; }
 
   int Prepare(CGrabberData& record, const CaptureLists& lists) const override {
-    return GuardPreparation(*this, kFunction, [&] {
+    return this->GuardPreparation(kFunction, [&] {
       const VideoShift shift = VideoShift::OfDelay(signalDelay_s_, lists.description);
       (static_cast<AnalogData&>(record).*kReadVideo)(lists, shift);
       return kNoError;

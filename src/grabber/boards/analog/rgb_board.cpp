@@ -135,14 +135,8 @@ void CRGBG4Func::CreateFeatures() {
 
 // ---- Following the properties ----
 
-void CRGBG4Func::InitBoard() {
-  try {
-    AnalogBoard::InitBoard();
-  } catch (const Eqx& error) {
-    Log().writeError("%s(%d): failed (exception: %s(%d))\n",
-                     "qx::CRGBG4Func::InitExternalListAccess", Owner().Lists().driverData.Handle(),
-                     error.what(), error.getErrorCode());
-  }
+const char* CRGBG4Func::InitFailureWording() const {
+  return "%s(%d): failed (exception: %s(%d))\n";
 }
 
 void CRGBG4Func::UpdateSetting(CComponentRef description, CComponentRef setting) {

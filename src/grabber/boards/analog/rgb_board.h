@@ -32,7 +32,7 @@ class CRGBG4Func final : public AnalogBoard {
 
  private:
   void CreateFeatures();
-  void InitBoard() override;
+  const char* InitFailureWording() const override;
   void UpdateSetting(CComponentRef description, CComponentRef setting) override;
   void OfferCameraOutputs(CComponentRef description, CComponentRef setting) const;
   void SetVisibleConnectorProperties(CComponentRef connector) override;

@@ -28,7 +28,7 @@ CameraFormat CRGBStdGreyCamera::GetFormat(const CaptureLists& lists) const {
 }
 
 int CRGBStdGreyCamera::Prepare(CGrabberData& record, const CaptureLists& lists) const {
-  return GuardPreparation(*this, kStandardPrepare, [&]() -> int {
+  return GuardPreparation(kStandardPrepare, [&]() -> int {
     auto& data = static_cast<CRGBG4Func::CRGBData&>(record);
     data.videoStandard = lists.description.EntryAt(kVideoStandard).ReadAs<VideoStandard>();
     data.input = &SelectedVideoInput(lists);
@@ -56,12 +56,14 @@ int CRGBStdGreyCamera::CheckDecoderRate(const CaptureLists& lists, int scanRate_
     Log().writeError("%s: ScanStandard (%s) not valid for this VideoStandard(%s)\n",
                      kStandardPrepare, scanStandard.ReadStringFormatted().c_str(),
                      videoStandard.ReadStringFormatted().c_str());
-    return kErrCameraDescriptionInvalid;
+    return SetLastError(kErrCameraDescriptionInvalid,
+                        "A colour VideoStandard needs the ScanStandard ITU-601 on this board");
   }
   if (scan == ScanStandard::kUser && scanRate_kHz != kItu601Rate_kHz) {
     Log().writeError("%s: ScanRate must be 13500 kHz for this Videostandard(%s)\n",
                      kStandardPrepare, videoStandard.ReadStringFormatted().c_str());
-    return kErrCameraDescriptionInvalid;
+    return SetLastError(kErrCameraDescriptionInvalid,
+                        "A colour VideoStandard needs a scan rate of 13500 kHz on this board");
   }
   return kNoError;
 }
@@ -71,7 +73,7 @@ CameraFormat CRGBNonStdGreyCamera::GetFormat(const CaptureLists& lists) const {
 }
 
 int CRGBNonStdGreyCamera::Prepare(CGrabberData& record, const CaptureLists& lists) const {
-  return GuardPreparation(*this, "qx::CRGBNonStdGreyCamera::Prepare", [&] {
+  return GuardPreparation("qx::CRGBNonStdGreyCamera::Prepare", [&] {
     auto& data = static_cast<CRGBG4Func::CRGBData&>(record);
     data.videoStandard = VideoStandard::kCcir;
     data.input = &SelectedVideoInput(lists);
