@@ -1,6 +1,6 @@
 #include "filters/colour/colour_twist_filter.h"
 
-#include "filters/channel_order.h"
+#include "formatconvert/routines/sample_order.h"
 #include "imageproc/base/line_blocks.h"
 #include "primitives/arithmetic.h"
 #include "primitives/colour.h"
@@ -56,7 +56,7 @@ CFltColorTwist::CFltColorTwist() : CFltBase("ColorTwist", false) {
 CImageLayout2D& CFltColorTwist::DoExecute(CDriver&, CProcHead&, CImageLayout2D& input) {
   if (input.Info().model == PixelFormatInfo::kMono) return input;
   const Image image = input.Pixels();
-  const TwistCoefficients coefficients = InMemoryOrder(matrix_, ChannelsInMemory(image.Info()));
+  const TwistCoefficients coefficients = InMemoryOrder(matrix_, ChannelOrderOf(image));
   ForEachLineStrip(image.width, image.height, image.pitches[0], [&](LineRange lines) {
     Twist(image.Lines(lines.first, lines.count), coefficients);
   });

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "filters/channel_order.h"
+#include "formatconvert/routines/sample_order.h"
 
 namespace qx {
 namespace {

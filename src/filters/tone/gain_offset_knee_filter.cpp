@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "filters/channel_order.h"
 #include "filters/tone/bayer_gain.h"
 #include "filters/tone/tone_operations.h"
+#include "formatconvert/routines/sample_order.h"
 #include "imageproc/base/line_blocks.h"
 
 namespace qx {
@@ -125,9 +125,9 @@ void Process422(const Route<Sample, kSampleGroup>& route, const Image& image, co
   enum { kY, kU, kV };
   ImageView<Sample> samples = image.Plane<Sample>();
   samples.width *= 2;
-  const bool lumaFirst = ChannelsInMemory(image.Info())[0] == kY;
-  Process(route, samples, tone,
-          lumaFirst ? std::array<int, 4>{kY, kU, kY, kV} : std::array<int, 4>{kU, kY, kV, kY});
+  Process(
+      route, samples, tone,
+      IsLumaFirst(image) ? std::array<int, 4>{kY, kU, kY, kV} : std::array<int, 4>{kU, kY, kV, kY});
 }
 
 template <typename Sample>
@@ -140,7 +140,7 @@ void ProcessPacked(const Route<Sample, 1>& mono, const Route<Sample, 3>& colour,
     case 2:
       return Process422(yuv422, image, tone);
     default:
-      return Process(colour, image.Plane<Sample>(), tone, ChannelsInMemory(image.Info()));
+      return Process(colour, image.Plane<Sample>(), tone, ChannelOrderOf(image));
   }
 }
 

@@ -1,7 +1,7 @@
 #include "filters/tone/lut_filter.h"
 
 #include "driver/driver.h"
-#include "filters/channel_order.h"
+#include "formatconvert/routines/sample_order.h"
 
 namespace qx {
 namespace {

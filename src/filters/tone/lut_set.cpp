@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "filters/channel_order.h"
+#include "formatconvert/routines/sample_order.h"
 #include "imageproc/base/filter_errors.h"
 #include "imageproc/base/line_blocks.h"
 
@@ -53,7 +53,8 @@ void LutSet::Apply(const Image& image) {
   const PixelFormatInfo& info = image.Info();
   const bool deep = info.bitDepth > 8;
   if (info.format != specFormat_) {
-    deep ? Initialise(ippiLUT_Init_16u, info, spec16_) : Initialise(ippiLUT_Init_8u, info, spec8_);
+    deep ? Initialise(ippiLUT_Init_16u, image, spec16_)
+         : Initialise(ippiLUT_Init_8u, image, spec8_);
   }
   const int widthFactor = singleCurve_ ? info.ChannelCount() : 1;
   if (deep) {
@@ -68,12 +69,13 @@ void LutSet::Apply(const Image& image) {
 }
 
 template <typename Sample>
-void LutSet::Initialise(const LookupInitPrimitive<Sample>& init, const PixelFormatInfo& info,
+void LutSet::Initialise(const LookupInitPrimitive<Sample>& init, const Image& image,
                         LookupSpec<Sample>& spec) {
+  const PixelFormatInfo& info = image.Info();
   specFormat_ = ibpfRaw;
   const bool mono = info.model == PixelFormatInfo::kMono;
   std::array<LookupCurve, 3> curves;
-  std::ranges::transform(ChannelsInMemory(info), curves.begin(), [&](int channel) {
+  std::ranges::transform(ChannelOrderOf(image), curves.begin(), [&](int channel) {
     return CurveOf(mono ? kGrey : kFirstColour + channel);
   });
   // With one curve for all colours, a line without gaps is mapped as if it were grey: far faster.

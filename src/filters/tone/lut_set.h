@@ -49,7 +49,7 @@ class LutSet {
 
  private:
   template <typename Sample>
-  void Initialise(const LookupInitPrimitive<Sample>& init, const PixelFormatInfo& info,
+  void Initialise(const LookupInitPrimitive<Sample>& init, const Image& image,
                   LookupSpec<Sample>& spec);
   LookupCurve CurveOf(int lut) const;
 

@@ -21,16 +21,22 @@ inline constexpr ChannelOrder kGreyForAll = {0, 0, 0};
 
 inline bool IsLumaFirst(const Image& yuv) { return yuv.Info().channels.front() == 'Y'; }
 
-// For mono, packed RGB and 4:4:4 images.
+// Counts planes in a planar image, and first occurrences in packed 4:2:2. Each colour order is its
+// own inverse, so it also names the channel at each position.
 inline ChannelOrder ChannelOrderOf(const Image& image) {
   if (image.Info().model == PixelFormatInfo::kMono) return kGreyForAll;
   if (image.Info().model == PixelFormatInfo::kYUV) {
     return IsLumaFirst(image) ? kLumaFirst : kChromaFirst;
   }
-  return image.format == ibpfBGR888Packed ? kRedFirst : kBlueFirst;
+  return image.format == ibpfBGR888Packed || image.Info().planar ? kRedFirst : kBlueFirst;
 }
 
-// For packed images whose pixels take whole samples.
+// How many samples a pixel takes in a line: 2 in packed 4:2:2. Not for formats that pack bits.
+constexpr int SamplesPerPixel(const PixelFormatInfo& info) {
+  return info.planar ? 1 : info.storedBits / (info.bitDepth > 8 ? 16 : 8);
+}
+
+// The same in units of `Sample`, for packed images.
 template <typename Sample>
 int SamplesPerPixel(const Image& image) {
   return image.Info().storedBits / std::numeric_limits<Sample>::digits;
