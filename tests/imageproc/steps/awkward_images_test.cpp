@@ -1,5 +1,7 @@
 // Every step over every format at tiny and odd sizes, and over padded lines. Where a test
 // only asks for a delivery, it is there for the sanitizers to watch.
+#include <sanitizer/asan_interface.h>
+
 #include "fixtures/step_test.h"
 
 namespace qx::test {
@@ -36,7 +38,7 @@ std::vector<Recipe> Recipes() {
   }
   for (const auto& [mode, aoi] :
        {std::pair{"NearestNeighbor", "Off"}, {"Linear", "On"}, {"Cubic", "Off"}}) {
-    recipes.push_back({"Scaler",
+    recipes.push_back({"SoftScaler",
                        {{"ImageDestination/ScalerMode", "On"},
                         {"ImageDestination/ScalerInterpolationMode", mode},
                         {"ImageDestination/ScalerAoiEnable", aoi},
@@ -62,6 +64,20 @@ class AwkwardImages : public StepTest {
 
   AwkwardImages() { Set("ColorProcessing", "Raw"); }
 
+  // The capture memory is a single allocation, in which the address sanitizer would see no overrun;
+  // so the bytes behind the image are fenced off.
+  TestImage ProcessFenced(const TestImage& input) {
+    constexpr int kFenceBytes = 512;
+    const std::uint8_t* end = nullptr;
+    Driver().Camera().SetBehaviour({.onExecute = [&](CProcHead& request) {
+      end = request.layout->Data() + request.layout->DataSize();
+      ASAN_POISON_MEMORY_REGION(end, kFenceBytes);
+    }});
+    TestImage output = Process(input);
+    if (end) ASAN_UNPOISON_MEMORY_REGION(end, kFenceBytes);
+    return output;
+  }
+
   // The settings are made anew for every image, as a calibration takes its own back.
   TestImage ProcessWith(const Settings& settings, const TestImage& input) {
     Settings former;
@@ -69,7 +85,7 @@ class AwkwardImages : public StepTest {
       former.emplace(former.begin(), path, Get(path));
       Set(path, value);
     }
-    TestImage output = Process(input);
+    TestImage output = ProcessFenced(input);
     for (const auto& [path, value] : former) Set(path, value);
     return output;
   }
@@ -83,6 +99,7 @@ class AwkwardImages : public StepTest {
 
 TEST_F(AwkwardImages, EveryStepDeliversEveryFormat) {
   for (const auto& [step, settings] : Recipes()) {
+    bool applied = false;
     for (const PixelFormatInfo& info : kPixelFormats) {
       for (const auto& [width, height] : kSizes) {
         SCOPED_TRACE(testing::Message()
@@ -90,8 +107,10 @@ TEST_F(AwkwardImages, EveryStepDeliversEveryFormat) {
         ProcessWith(settings, TestImage::Noise(info.format, width, height));
         if (info.ChannelCount() == 1) ProcessWith(settings, Mosaic(info.format, width, height));
         if (HasFailure()) return;
+        applied |= StepResult(step) == "Applied";
       }
     }
+    EXPECT_TRUE(applied) << step;
   }
 }
 
@@ -127,7 +146,7 @@ TEST_F(AwkwardImages, EveryDemosaicingRouteDelivers) {
         for (const auto& [width, height] : kSizes) {
           SCOPED_TRACE(testing::Message() << mode << ' ' << destination << ' ' << format << ' '
                                           << width << 'x' << height);
-          Process(Mosaic(format, width, height));
+          ProcessFenced(Mosaic(format, width, height));
           if (HasFailure()) return;
         }
       }
