@@ -96,6 +96,18 @@ HierarchyMap SettingHierarchyProcessorImpl::query(const std::string& setting,
   return hierarchy;
 }
 
+std::string SettingHierarchyProcessorImpl::ReadSettingText(const std::string& setting,
+                                                           StorageScope scope) {
+  const auto root = RegistryKey::Open(RootOf(scope), kSettingsRootKey);
+  return root ? root->ReadValue(setting).value_or("") : "";
+}
+
+void SettingHierarchyProcessorImpl::WriteSettingText(const std::string& setting,
+                                                     const std::string& text, StorageScope scope) {
+  const auto root = RegistryKey::Create(RootOf(scope), kSettingsRootKey);
+  if (!root || root->WriteValue(setting, text)) ThrowCantAccessData(setting);
+}
+
 bool SettingHierarchyProcessorImpl::deleteHierarchy(const std::string& setting) const {
   const auto root = RegistryKey::Open(os::RegistryRoot::kCurrentUser, kSettingsRootKey);
   if (!root) {

@@ -19,6 +19,10 @@ class SettingHierarchyProcessorImpl {
   void store(const std::string& setting, const HierarchyMap& hierarchy, StorageFlags flags,
              StorageScope scope) const;
   HierarchyMap query(const std::string& setting, StorageScope scope) const;
+  // The XML text of the setting itself: empty when there is none. Writing raises ECantAccessData.
+  static std::string ReadSettingText(const std::string& setting, StorageScope scope);
+  static void WriteSettingText(const std::string& setting, const std::string& text,
+                               StorageScope scope);
   // In the user's scope. False when there was none.
   bool deleteHierarchy(const std::string& setting) const;
 

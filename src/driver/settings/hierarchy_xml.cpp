@@ -25,6 +25,13 @@ std::string WriteHierarchyTable(const HierarchyMap& hierarchy) {
   return xml + "</HierarchyTable>\n";
 }
 
+std::string_view FindHierarchyTable(std::string_view xml) {
+  constexpr std::string_view kEndTag = "</HierarchyTable>";
+  const std::size_t start = xml.find("<HierarchyTable>");
+  const std::size_t end = xml.find(kEndTag, start);
+  return end == xml.npos ? std::string_view() : xml.substr(start, end + kEndTag.size() - start);
+}
+
 bool InsertBeforeSecondPropList(std::string& xml, std::string_view table) {
   constexpr std::string_view kListTag = "<PropList";
   const std::size_t first = xml.find(kListTag);

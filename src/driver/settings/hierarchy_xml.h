@@ -14,6 +14,9 @@ namespace qx {
 
 std::string WriteHierarchyTable(const HierarchyMap& hierarchy);
 
+// That table within a setting's text; empty when it has none.
+std::string_view FindHierarchyTable(std::string_view xml);
+
 // That is the place inside a setting's root element. False, and no change, when there is none.
 bool InsertBeforeSecondPropList(std::string& xml, std::string_view table);
 

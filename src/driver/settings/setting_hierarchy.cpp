@@ -1,5 +1,6 @@
 #include "driver/settings/setting_hierarchy.h"
 
+#include <filesystem>
 #include <system_error>
 
 #include "driver/settings/hierarchy_registry.h"
@@ -36,6 +37,14 @@ bool IsTransferError(std::error_code error) {
          error == std::errc::file_too_large || error.value() == EDQUOT;
 }
 
+// A setting that is being put together under a name of its own, and removed afterwards.
+struct Draft {
+  ~Draft() { qxPropSaveSetting(name.c_str(), flags, StorageScope::kUser); }
+
+  const std::string name;
+  const StorageFlags flags;
+};
+
 }  // namespace
 
 std::string SettingHierarchyProcessor::FileFromName(const std::string& setting) {
@@ -51,6 +60,32 @@ void SettingHierarchyProcessor::store(const std::string& setting, const Hierarch
     StoreInKeptText(setting, WriteHierarchyTable(hierarchy));
   } else {
     StoreInFile(FileFromName(setting), WriteHierarchyTable(hierarchy));
+  }
+}
+
+void SettingHierarchyProcessor::StoreWithValues(const std::string& setting,
+                                                const HierarchyMap& hierarchy, StorageFlags flags,
+                                                StorageScope scope,
+                                                const SaveValues& saveValues) const {
+  const auto save = [&](const std::string& name, StorageFlags how) {
+    saveValues(name, how);
+    store(name, hierarchy, how, scope);
+  };
+  if (flags & kStoreInRegistry) {
+    // A volatile hierarchy must not outlast its keys.
+    if (flags & kStoreVolatile) return save(setting, flags);
+    const Draft draft{os::TemporaryPathIn({}), kStoreAsText};
+    save(draft.name, draft.flags);
+    SettingHierarchyProcessorImpl::WriteSettingText(setting, ReadSettingData(draft.name), scope);
+    store(setting, hierarchy, flags, scope);
+  } else if (flags & kStoreAsText) {
+    save(setting, flags);
+  } else {
+    const std::filesystem::path path = FileFromName(setting);
+    const Draft draft{os::TemporaryPathIn(path.parent_path()), flags};
+    save(draft.name, draft.flags);
+    const std::optional<std::string> text = os::ReadFile(draft.name);
+    if (!text || os::ReplaceFile(path, *text)) ThrowCantAccessData(path);
   }
 }
 
@@ -76,10 +111,13 @@ void SettingHierarchyProcessor::StoreInFile(const std::string& path,
 
 HierarchyMap SettingHierarchyProcessor::query(const std::string& setting, StorageFlags flags,
                                               StorageScope scope) const {
-  if (flags & kStoreInRegistry) return SettingHierarchyProcessorImpl(log_).query(setting, scope);
-
   SettingHierarchyXMLParser parser(log_);
-  if (flags & kStoreAsText) {
+  if (flags & kStoreInRegistry) {
+    const std::string text = SettingHierarchyProcessorImpl::ReadSettingText(setting, scope);
+    const std::string_view table = FindHierarchyTable(text);
+    if (table.empty()) return SettingHierarchyProcessorImpl(log_).query(setting, scope);
+    parser.Parse(std::string(table));
+  } else if (flags & kStoreAsText) {
     parser.Parse(ReadSettingData(setting));
   } else if (!parser.ParseFile(FileFromName(setting))) {
     ThrowCantAccessData(setting);

@@ -3,6 +3,7 @@
 // It keeps no state, so any thread may use one.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "driver/settings/hierarchy_map.h"
@@ -11,7 +12,7 @@
 
 namespace qx {
 
-// Both operations raise ECantAccessData when the store cannot be reached.
+// The operations raise ECantAccessData when the store cannot be reached.
 class SettingHierarchyProcessor {
  public:
   explicit SettingHierarchyProcessor(const LogMsgWriter& log) : log_(log) {}
@@ -20,6 +21,12 @@ class SettingHierarchyProcessor {
   // map changes nothing.
   void store(const std::string& setting, const HierarchyMap& hierarchy, StorageFlags flags,
              StorageScope scope) const;
+  // Saves the setting through `saveValues` and stores its hierarchy, so that a process killed
+  // meanwhile leaves both old or both new. To that end a setting in the registry holds the table
+  // too, which outranks the tree of keys.
+  using SaveValues = std::function<void(const std::string& name, StorageFlags flags)>;
+  void StoreWithValues(const std::string& setting, const HierarchyMap& hierarchy,
+                       StorageFlags flags, StorageScope scope, const SaveValues& saveValues) const;
   // Empty when none was stored. Of damaged XML it gives what precedes the damage.
   HierarchyMap query(const std::string& setting, StorageFlags flags, StorageScope scope) const;
 

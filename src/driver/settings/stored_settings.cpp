@@ -56,9 +56,13 @@ StoredSettings::StoredSettings(const DriverLists& lists, const DeviceBase& devic
 int StoredSettings::SaveSettings(const Place& place) const {
   const auto& [name, flags, scope] = place;
   try {
-    chain_.DeviceObject().SaveSetting(lists_.driverData, name, flags, scope);
+    const auto saveValues = [&](const std::string& to, StorageFlags how) {
+      chain_.DeviceObject().SaveSetting(lists_.driverData, to, how, place.scope);
+    };
     if (const HierarchyMap hierarchy = settings_.Hierarchy(); hierarchy.size() > 1) {
-      SettingHierarchyProcessor(log_).store(name, hierarchy, flags, scope);
+      SettingHierarchyProcessor(log_).StoreWithValues(name, hierarchy, flags, scope, saveValues);
+    } else {
+      saveValues(name, flags);
     }
     return kNoError;
   } catch (const Eqx& error) {
@@ -225,11 +229,13 @@ int StoredSettings::DriverLoadSettings(std::span<UParam> params) const {
 }
 
 int StoredSettings::DriverSaveSettingsToDefault() const {
-  // The device's own setting would be loaded in preference to the family's, so it goes.
+  if (const int code = SaveSettings({.name = device_.Family()}); code != kNoError) return code;
+  // The device's own setting would be loaded in preference to the family's, so it goes: last, so
+  // that a process killed meanwhile still finds one of the two.
   const std::string serial = device_.Serial();
   qxPropSaveSetting(serial.c_str(), kStoreInRegistry, StorageScope::kUser);
   SettingHierarchyProcessorImpl(log_).deleteHierarchy(serial);
-  return SaveSettings({.name = device_.Family()});
+  return kNoError;
 }
 
 int StoredSettings::DriverLoadSettingsFromDefault() const {

@@ -1,0 +1,198 @@
+// Cut and altered stored data, and extreme values, may be refused or give a failed capture, but
+// never a crash or a hang. The sanitizer builds are the sharper judges here.
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+
+#include "system/system_test.h"
+
+namespace qx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kVariants = 12;
+
+std::string Read(const fs::path& path) {
+  std::ostringstream bytes;
+  bytes << std::ifstream(path, std::ios::binary).rdbuf();
+  return bytes.str();
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The same seed gives the same damage: a cut, altered bytes, or extreme numbers for some numbers.
+std::string Damaged(std::string bytes, unsigned seed) {
+  constexpr char kDigits[] = "0123456789";
+  constexpr const char* kExtremes[] = {"0",           "-1",    "1",   "2147483647",
+                                       "-2147483648", "1e308", "nan", "99999999999999999999"};
+  std::mt19937 random(seed);
+  const auto anywhere = [&] { return random() % bytes.size(); };
+  if (seed % 4 == 0) return bytes.substr(0, anywhere());
+  for (unsigned count = 1 + seed % 8; count > 0; --count) {
+    if (seed % 4 == 1) {
+      const std::size_t position = anywhere();
+      bytes[position] = static_cast<char>(random());
+    } else if (const auto at = bytes.find_first_of(kDigits, anywhere()); at != bytes.npos) {
+      bytes.replace(at, bytes.find_first_not_of(kDigits, at) - at,
+                    kExtremes[random() % std::size(kExtremes)]);
+    }
+  }
+  return bytes;
+}
+
+class DamagedData : public SystemTest {
+ protected:
+  // Calls `use` with each damaged variant of the file in place, and then puts the file back.
+  static void ForEachDamage(const fs::path& path, const auto& use) {
+    const std::string sound = Read(path);
+    ASSERT_FALSE(sound.empty()) << path;
+    for (int seed = 0; seed < kVariants; ++seed) {
+      SCOPED_TRACE(path.string() + ", seed " + std::to_string(seed));
+      Write(path, Damaged(sound, seed));
+      use();
+    }
+    Write(path, sound);
+  }
+
+  // The data may ask for a trigger that never comes, so a reset ends what takes long.
+  void TryCapture() {
+    CodeOf([&] {
+      Device().Request();
+      Device().Wait(std::chrono::milliseconds(100));
+    });
+    Device().Reset();
+  }
+};
+
+class DamagedBoardData : public DamagedData, public testing::WithParamInterface<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(EachKind, DamagedBoardData,
+                         testing::Values("OC0001", "OD0001", "OG0001", "OR0001"),
+                         [](const auto& info) { return info.param; });
+
+TEST_P(DamagedBoardData, Settings) {
+  const std::string path = Home() / "setting.xml";
+  const auto load = [&] {
+    return At("Methods/LoadSettings").Call(path, kStoreInFile, StorageScope::kUser);
+  };
+  Open(GetParam());
+  At("Methods/CreateSetting").Run("A", "Base");
+  At("Methods/SaveSettings").Run(path, kStoreInFile, StorageScope::kUser);
+  ForEachDamage(path, [&] {
+    load();
+    TryCapture();
+  });
+  Restart(GetParam());
+  EXPECT_EQ(load(), kNoError);
+  EXPECT_EQ(Grab().ResultText(), "OK");
+}
+
+TEST_P(DamagedBoardData, CameraFiles) {
+  Open(GetParam());
+  for (const host::Component camera : At("CameraDescriptions").Entries()) {
+    if (camera.Name().ends_with("_Generic")) camera["Copy"].Run("Mine");
+  }
+  std::vector<std::string> names;
+  for (const host::Component camera : At("CameraDescriptions").Entries()) {
+    if (!camera.Name().ends_with("_Mine")) continue;
+    camera["Export"].Run();
+    names.push_back(camera.Name());
+  }
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) {
+    ForEachDamage(Home() / "documents/Dorskel/Qalvex acquire/CameraFiles" / (name + ".xml"), [&] {
+      Open(GetParam());
+      CodeOf([&] { Set("Camera/Type", name); });
+      TryCapture();
+    });
+  }
+}
+
+TEST_F(DamagedData, LutFiles) {
+  const fs::path path = Home() / "lut.csv";
+  Open("OD0001");
+  Set("ImageProcessing/LUTOperations/LUTEnable", "On");
+  const host::Component lut = At("ImageProcessing/LUTOperations/LUTs").Entries().front();
+  std::string direct;
+  for (int value = 255; value >= 0; --value) direct += std::to_string(value) + "\n";
+  for (const auto& [mode, text] : {std::pair<const char*, std::string>{"Direct", direct},
+                                   {"Interpolated", "0;10\n100;20\n200;250\n255;255\n"}}) {
+    Set("ImageProcessing/LUTOperations/LUTMode", mode);
+    lut["FileName"].Set(path.string());
+    Write(path, text);
+    EXPECT_EQ(lut["Import"].Call(), kNoError);
+    ForEachDamage(path, [&] {
+      lut["Import"].Call();
+      EXPECT_EQ(Grab().ResultText(), "OK");
+    });
+  }
+}
+
+TEST_F(DamagedData, DebugFlags) {
+  const fs::path path = Home() / "documents/Dorskel/Qalvex acquire/Logs/qxDebugFlags.qxd";
+  Write(path, R"(<DebugWriterList><DebugWriter name="qxOKRAN" flags="1110" outputmask="100"
+                 fileFormat="text" clearFile="1"/></DebugWriterList>)");
+  ForEachDamage(path, [&] {
+    Restart("OD0001");
+    EXPECT_EQ(Grab().ResultText(), "OK");
+  });
+}
+
+TEST_F(DamagedData, Eeprom) {
+  Open("OD0001");
+  At("Device/UserData/CreateUserDataEntry").Run();
+  Set({{"Device/UserData/Entries/Entry0/Name", "1"}, {"Device/UserData/Entries/Entry0/Data", "2"}});
+  At("Device/UserData/WriteUserDataToHardware").Run();
+  const fs::path path = fs::directory_iterator(Home() / "eeprom")->path();
+  // Without the erased rest, the damage falls on the block.
+  const std::string bytes = Read(path);
+  Write(path, bytes.substr(0, bytes.find_last_not_of('\xFF') + 1));
+  ForEachDamage(path, [&] {
+    Restart("OD0001");
+    EXPECT_LE(At("Device/UserData/Entries").Count(), 1);
+    EXPECT_EQ(Grab().ResultText(), "OK");
+  });
+}
+
+TEST_F(DamagedData, CalibrationRecords) {
+  constexpr std::size_t kHeaderSize = 280;
+  const std::string path = Home() / "setting.xml";
+  for (const std::string filter : {"FlatFieldFilter", "DarkCurrentFilter"}) {
+    Restart("OD0001");
+    const std::string mode = "ImageProcessing/" + filter + "/Mode";
+    Set(mode, "Calibrate");
+    for (int frame = 0; frame < 5; ++frame) Grab();
+    const host::Component record = At("DeviceSpecificData/" + filter + "Parameter");
+    const std::vector<std::uint8_t> sound = record.GetBytes();
+    ASSERT_GT(sound.size(), kHeaderSize);
+    Set(mode, "On");
+    const auto use = [&](std::span<const std::uint8_t> bytes) {
+      record.SetBytes(bytes);
+      At("Methods/SaveSettings").Run(path, kStoreInFile, StorageScope::kUser);
+      At("Methods/LoadSettings").Run(path, kStoreInFile, StorageScope::kUser);
+      TryCapture();
+    };
+    for (const std::size_t size : {std::size_t{1}, kHeaderSize, sound.size() - 1}) {
+      use(std::span(sound).first(size));
+    }
+    // The header's numbers are those of its words that are not zero.
+    for (std::size_t at = 0; at < kHeaderSize; at += sizeof(int)) {
+      if (sound[at] == 0) continue;
+      for (const int extreme : {-1, std::numeric_limits<int>::max()}) {
+        std::vector<std::uint8_t> bytes = sound;
+        std::memcpy(&bytes[at], &extreme, sizeof(extreme));
+        use(bytes);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qx::test
