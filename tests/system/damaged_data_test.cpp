@@ -1,8 +1,10 @@
 // Cut and altered stored data, and extreme values, may be refused or give a failed capture, but
 // never a crash or a hang. The sanitizer builds are the sharper judges here.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -13,6 +15,7 @@ namespace qx::test {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 constexpr int kVariants = 12;
 
@@ -113,6 +116,33 @@ TEST_P(DamagedBoardData, CameraFiles) {
       TryCapture();
     });
   }
+}
+
+TEST_P(DamagedBoardData, ExtremeValuesOfEveryProperty) {
+  Open(GetParam());
+  std::vector<host::Component> pending = {At("ImagingSubsystem/Setting/Base"),
+                                          At("CameraDescriptions"), At("IOSubSystem")};
+  int accepted = 0;
+  while (!pending.empty()) {
+    const host::Component entry = pending.back();
+    pending.pop_back();
+    if (entry.Type() == ComponentType::kList) {
+      std::ranges::copy(entry.Entries(), std::back_inserter(pending));
+      continue;
+    }
+    // Methods and empty properties have no value to read, and are passed over.
+    CodeOf([&] {
+      const auto old = entry.Get<std::string>();
+      const host::Description limits = entry.Describe();
+      for (const std::string& value : {limits.min, limits.max, "0"s, "-1"s, "2147483647"s}) {
+        if (value.empty() || CodeOf([&] { entry.Set(value); }) != 0) continue;
+        ++accepted;
+        TryCapture();
+      }
+      entry.Set(old);
+    });
+  }
+  EXPECT_GT(accepted, 100);
 }
 
 TEST_F(DamagedData, LutFiles) {
