@@ -46,7 +46,7 @@ enum ErrorCode : int {
   // The driver.
   kErrDeviceInUse = -2102,
   kErrOpenFailed = -2103,
-  kErrNullPointer = -2108,
+  kErrInvalidArgument = -2108,
   kErrSymbolNotFound = -2109,
   kErrNoContextObject = -2111,
   kErrBadParameter = -2112,

@@ -11,11 +11,11 @@
 #include "board/board_models.h"
 #include "board/board_settings.h"
 #include "board/call_monitor.h"
-#include "board/camera.h"
+#include "board/camera/camera.h"
 #include "board/control.h"
 #include "board/environment.h"
-#include "board/init_table.h"
 #include "board/locked.h"
+#include "board/sdk/init_table.h"
 #include "board/snap_queue.h"
 #include "board/user_eeprom.h"
 

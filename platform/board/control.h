@@ -21,7 +21,7 @@
 
 #include "board/board_settings.h"
 #include "board/call_text.h"
-#include "board/picture.h"
+#include "board/camera/picture.h"
 #include "qx/board_sdk.h"
 #include "qx/export.h"
 #include "qx/pixel_format.h"

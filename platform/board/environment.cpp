@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "board/board_error.h"
+#include "board/camera/picture_file.h"
 #include "board/parse_number.h"
-#include "board/picture_file.h"
 #include "os/files.h"
 
 namespace qx::board {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "board/picture.h"
+#include "board/camera/picture.h"
 #include "qx/pixel_format.h"
 
 namespace qx::board {

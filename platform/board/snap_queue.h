@@ -16,7 +16,7 @@
 
 #include "board/board_clock.h"
 #include "board/board_settings.h"
-#include "board/camera.h"
+#include "board/camera/camera.h"
 #include "qx/board_sdk.h"
 
 namespace qx::board {

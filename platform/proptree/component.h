@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "proptree/value.h"
+#include "proptree/values/value.h"
 
 namespace qx::proptree {
 

@@ -16,7 +16,7 @@
 #include "proptree/stored/storage.h"
 #include "proptree/structure.h"
 #include "proptree/thread_state.h"
-#include "proptree/values.h"
+#include "proptree/values/values.h"
 #include "qx/prop_handling.h"
 
 namespace qx {

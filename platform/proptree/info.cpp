@@ -7,7 +7,7 @@
 #include "proptree/handlers.h"
 #include "proptree/store.h"
 #include "proptree/thread_state.h"
-#include "proptree/values.h"
+#include "proptree/values/values.h"
 
 namespace qx::proptree {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "proptree/component.h"
-#include "proptree/dictionary.h"
+#include "proptree/values/dictionary.h"
 
 namespace qx::proptree {
 

@@ -1,7 +1,7 @@
 #include "proptree/store.h"
 
 #include "proptree/failure.h"
-#include "proptree/number_text.h"
+#include "proptree/values/number_text.h"
 
 namespace qx::proptree {
 namespace {

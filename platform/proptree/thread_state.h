@@ -3,7 +3,7 @@
 #pragma once
 
 #include "proptree/failure.h"
-#include "proptree/value.h"
+#include "proptree/values/value.h"
 
 namespace qx::proptree {
 

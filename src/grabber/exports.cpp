@@ -54,7 +54,7 @@ int DriverEnum(HComponent deviceList) {
 }
 
 int DriverInit(HComponent deviceEntry, HComponent* driverData) {
-  if (!driverData) return kErrNullPointer;
+  if (!driverData) return kErrInvalidArgument;
   return Export("DriverInit", [&] {
     DeviceOKRAN* device = enumerator ? enumerator->FindDevice(CComponentRef{deviceEntry}) : nullptr;
     if (!device) throw EDriver("This driver has not enumerated such a device", kErrBadParameter);

@@ -55,8 +55,8 @@ TEST_F(CameraFiles, GenericIsNeverStoredAndNoNameLeavesTheFolder) {
   for (const char* name : {"", "a/../../x", "..\\x"}) {
     EXPECT_EQ(generic["Copy"].Call(name), kErrBadParameter) << name;
   }
-  EXPECT_EQ(generic["Copy"].Call(5), kErrNullPointer);
-  EXPECT_EQ(generic["Copy"].Call(), kErrNullPointer);
+  EXPECT_EQ(generic["Copy"].Call(5), kErrInvalidArgument);
+  EXPECT_EQ(generic["Copy"].Call(), kErrInvalidArgument);
   EXPECT_EQ(At("CameraDescriptions").Count(), 1);
 }
 

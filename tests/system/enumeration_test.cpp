@@ -62,7 +62,7 @@ TEST_F(Enumeration, ExportsRefuseWhatTheyCannotServe) {
   const auto close = reinterpret_cast<decltype(&DriverClose)>(dlsym(library, "DriverClose"));
 
   HComponent driverData = kInvalidHandle;
-  EXPECT_EQ(init(Plugin().FindDevice().Handle(), nullptr), kErrNullPointer);
+  EXPECT_EQ(init(Plugin().FindDevice().Handle(), nullptr), kErrInvalidArgument);
   EXPECT_EQ(init(Plugin().LibraryFeatures().Handle(), &driverData), kErrBadParameter);
   EXPECT_EQ(init(kInvalidHandle, &driverData), kErrBadParameter);
   EXPECT_LT(close(Plugin().FindDevice().Handle()), 0);

@@ -11,7 +11,7 @@
 
 #include "os/xml_text.h"
 #include "proptree/failure.h"
-#include "proptree/number_text.h"
+#include "proptree/values/number_text.h"
 
 namespace qx::proptree {
 namespace {

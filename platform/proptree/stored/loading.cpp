@@ -8,7 +8,7 @@
 #include "proptree/failure.h"
 #include "proptree/handlers.h"
 #include "proptree/store.h"
-#include "proptree/value_rules.h"
+#include "proptree/values/value_rules.h"
 
 namespace qx::proptree {
 namespace {

@@ -36,7 +36,7 @@ int DriverConfigurator::SetParam(int unused, int parameter, const UParam* values
 int DriverConfiguratorWithCustomFeatureListSupport::SetParamImpl(int /*unused*/, int parameter,
                                                                  std::span<const UParam> values) {
   if (parameter != kParamLibWideFeatureList) return kErrNotSupported;
-  if (values.empty() || values.front().tag != ParamTag::kHandle) return kErrNullPointer;
+  if (values.empty() || values.front().tag != ParamTag::kHandle) return kErrInvalidArgument;
   libWideFeatureList = CComponentRef{values.front().value.As<HComponent>()};
   return kNoError;
 }

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "driver/image/image_layout.h"
-#include "filters/correction/correction_record.h"
+#include "filters/correction/records/correction_record.h"
 
 namespace qx {
 

@@ -4,7 +4,7 @@
 
 #include "driver/driver.h"
 #include "filters/correction/defect_kernels.h"
-#include "filters/correction/defective_pixel_record.h"
+#include "filters/correction/records/defective_pixel_record.h"
 #include "filters/correction/sensor_image.h"
 
 namespace qx {

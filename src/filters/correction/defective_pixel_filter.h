@@ -3,7 +3,7 @@
 #pragma once
 
 #include "filters/correction/defect_list.h"
-#include "filters/correction/record_bytes.h"
+#include "filters/correction/records/record_bytes.h"
 #include "imageproc/base/filter_base.h"
 #include "runtime/log/log_writer.h"
 

@@ -4,8 +4,8 @@
 
 #include <span>
 
-#include "filters/correction/calibration_data.h"
 #include "filters/correction/correction_image.h"
+#include "filters/correction/records/calibration_data.h"
 #include "filters/correction/sensor_image.h"
 #include "imageproc/base/filter_base.h"
 #include "imageproc/base/line_blocks.h"

@@ -158,7 +158,7 @@ const CCamera& CCameraContainer::FindCamera(const std::string& className) const 
 int CCameraContainer::CopyCameraDescription(CalledMethod method, UParam* nameParam) {
   const bool isText = nameParam && nameParam->tag == ParamTag::kString;
   const char* name = isText ? nameParam->value.As<const char*>() : nullptr;
-  if (!name) return kErrNullPointer;
+  if (!name) return kErrInvalidArgument;
   if (const int refusal = CCamera::CheckDescriptionName(name)) return refusal;
   try {
     if (CreateDescriptionFromTemplate(method.Parent(), name)) return kNoError;

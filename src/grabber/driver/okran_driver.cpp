@@ -10,8 +10,8 @@
 #include "grabber/driver/hardware_features.h"
 #include "grabber/driver/init_table.h"
 #include "grabber/funcobj/grabber_request.h"
+#include "imageproc/steps/geometry/tap_sort_step.h"
 #include "imageproc/steps/step_table.h"
-#include "imageproc/steps/tap_sort_step.h"
 #include "runtime/family.h"
 
 namespace qx {

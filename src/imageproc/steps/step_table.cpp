@@ -1,8 +1,7 @@
 #include "imageproc/steps/step_table.h"
 
 #include "driver/device/device_base.h"
-#include "imageproc/steps/bayer_step.h"
-#include "imageproc/steps/channel_split_step.h"
+#include "imageproc/steps/bayer/bayer_step.h"
 #include "imageproc/steps/colour_twist/colour_twist_step.h"
 #include "imageproc/steps/correction/defective_pixels_step.h"
 #include "imageproc/steps/correction/pixel_correction_steps.h"
@@ -10,10 +9,11 @@
 #include "imageproc/steps/format_convert_steps.h"
 #include "imageproc/steps/format_reinterpreter_step.h"
 #include "imageproc/steps/gain_offset_knee_step.h"
+#include "imageproc/steps/geometry/channel_split_step.h"
+#include "imageproc/steps/geometry/mirror_step.h"
+#include "imageproc/steps/geometry/rotate_step.h"
+#include "imageproc/steps/geometry/soft_scaler_step.h"
 #include "imageproc/steps/lut/lut_step.h"
-#include "imageproc/steps/mirror_step.h"
-#include "imageproc/steps/rotate_step.h"
-#include "imageproc/steps/soft_scaler_step.h"
 #include "imageproc/steps/watermark_step.h"
 
 namespace qx {

@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 
-#include "filters/correction/calibration_record.h"
-#include "filters/correction/correction_record.h"
-#include "filters/correction/defective_pixel_record.h"
+#include "filters/correction/records/calibration_record.h"
+#include "filters/correction/records/correction_record.h"
+#include "filters/correction/records/defective_pixel_record.h"
 
 namespace qx::test {
 namespace {

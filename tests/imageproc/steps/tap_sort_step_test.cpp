@@ -1,4 +1,4 @@
-#include "imageproc/steps/tap_sort_step.h"
+#include "imageproc/steps/geometry/tap_sort_step.h"
 
 #include "counting_image.h"
 #include "fixtures/step_test.h"

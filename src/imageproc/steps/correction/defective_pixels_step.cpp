@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "filters/correction/calibration_data.h"
+#include "filters/correction/records/calibration_data.h"
 #include "runtime/text.h"
 
 namespace qx {
@@ -227,7 +227,7 @@ int CDefectivePixelsFunc::ReadFromDevice(CalledMethod method) {
       [&]() -> int {
         DefectCoordinates read;
         const int result = Owner().DeviceObject().ReadDefectivePixelData(read.x, read.y);
-        if (read.x.size() != read.y.size()) return kErrNullPointer;
+        if (read.x.size() != read.y.size()) return kErrInvalidArgument;
         defects_.Merge(read);
         PublishDefectList(method);
         return result;

@@ -61,7 +61,7 @@ int CPixelCorrectionFunc<Filter>::Prepare(CProcHead& request) {
   if (const int result = this->PreparePrevious(request); result != kNoError) return result;
 
   if (mode == kCalibrate) {
-    if (!CanCalibrateWith(filter, request.negotiation.deliveredFormat)) return kErrNullPointer;
+    if (!CanCalibrateWith(filter, request.negotiation.deliveredFormat)) return kErrInvalidArgument;
     request.negotiation.mustBeProcessed = true;
     if (request.Number() != kLayoutRequestNumber) {
       mode = countdown_.Step(settings.EntryAt(kMode),

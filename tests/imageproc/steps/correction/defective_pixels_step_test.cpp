@@ -1,7 +1,7 @@
 #include <thread>
 
-#include "filters/correction/calibration_record.h"
-#include "filters/correction/defective_pixel_record.h"
+#include "filters/correction/records/calibration_record.h"
+#include "filters/correction/records/defective_pixel_record.h"
 #include "imageproc/steps/correction/correction_test.h"
 
 namespace qx::test {
