@@ -1,0 +1,204 @@
+// What a capture driver gets wrong in the field: hanging at stop, losing a request, leaking.
+
+#include <malloc.h>
+
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "system/system_test.h"
+
+namespace qx::test {
+namespace {
+
+constexpr int kRequests = 6;
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+int Scene(int x, int y) { return (3 * x + 5 * y) & 0xFF; }
+
+// A device that several threads use at once, and the books on its requests.
+class BusyDevice {
+ public:
+  BusyDevice(host::Plugin& plugin, const std::string& serial, bool decoupled, const char* pool)
+      : board_(serial), device_(Open(plugin, serial, decoupled)) {
+    board_.SetPicture(board::PaintPicture(256, 256, 8, Scene));
+    device_["System/RequestCount"].Set(kRequests);
+    device_["ImagingSubsystem/ImageMemoryManager/Mode"].Set(pool);
+    device_["Camera/ImageRequestTimeout_ms"].Set(5);
+    device_["Camera/AoiMode"].Set("User");
+    device_["Camera/Aoi/W"].Set(kWidth);
+    device_["Camera/Aoi/H"].Set(kHeight);
+  }
+
+  // One thread's share of the work.
+  void Work(int seed, bool withResets) {
+    std::mt19937 random(seed);
+    for (int turn = 0; turn < 150; ++turn) {
+      Disturb(random() % 40, withResets);
+      if (device_.TryRequest()) ++outstanding_;
+      if (random() % 4 != 0) Collect(std::chrono::milliseconds(2));
+    }
+  }
+
+  void CollectAllOutstanding() {
+    while (outstanding_ > 0) ASSERT_TRUE(Collect(kPatience)) << "a request was lost";
+    EXPECT_EQ(outstanding_, 0);
+    EXPECT_FALSE(Collect(std::chrono::milliseconds(0)));
+    EXPECT_FALSE(goodFrames_.empty());
+  }
+
+  void ExpectAllGivenBack() {
+    device_.Reset();
+    for (const host::Component request : device_["ImagingSubsystem/Requests"].Entries()) {
+      EXPECT_EQ(request["State"].GetText(), "Idle");
+    }
+    EXPECT_EQ(device_["ImagingSubsystem/ImageMemoryManager/UsedBlocks"].Get(), 0);
+    EXPECT_EQ(board_.QueuedSnaps(), 0);
+    for (int i = 0; i < kRequests; ++i) EXPECT_TRUE(device_.TryRequest());
+  }
+
+ private:
+  static host::Device Open(host::Plugin& plugin, const std::string& serial, bool decoupled) {
+    plugin.FindDevice(serial)["UserControlledImageProcessingEnable"].Set(decoupled);
+    return plugin.Open(serial);
+  }
+
+  void Disturb(unsigned choice, bool withResets) {
+    const host::Component mirror = device_["ImageProcessing/Mirror/MirrorModeGlobal"];
+    switch (choice) {
+      case 0:
+        return board_.StallNextFrame(0);
+      case 1:
+        return board_.CutNextFrame(kHeight / 2);
+      case 2:
+        return board_.SkipNextFrame();
+      case 3:
+        return mirror.Set("LeftRight");
+      case 4:
+        return mirror.Set("Off");
+      case 5:
+        return device_["Camera/Aoi/X"].Set(0);
+      case 6:
+        return device_["Camera/Aoi/X"].Set(20);
+      case 7:
+        return device_["ImageDestination/PixelFormat"].Set("Mono16");
+      case 8:
+        return device_["ImageDestination/PixelFormat"].Set("Auto");
+      case 9:
+        if (withResets) device_.Reset();
+    }
+  }
+
+  bool Collect(std::chrono::milliseconds timeout) {
+    std::optional<host::Frame> frame;
+    try {
+      frame = device_.Wait(timeout);
+    } catch (const host::Error& error) {
+      EXPECT_EQ(error.Code(), kErrWaitAbandoned);
+    }
+    if (!frame) return false;
+    --outstanding_;
+    std::atomic<bool>& held = held_.at(frame->RequestNumber());
+    EXPECT_FALSE(held.exchange(true)) << "a request was delivered twice";
+    if (frame->IsOk()) Check(*frame);
+    held = false;
+    return true;
+  }
+
+  // Whichever settings the frame was made with, it tells them.
+  void Check(const host::Frame& frame) {
+    const host::Picture& image = frame.Image();
+    ASSERT_EQ(std::pair(image.width, image.height), std::pair(kWidth, kHeight));
+    const bool mirrored = frame["Info/ImageProcessingResults/Mirror"].GetText() == "Applied";
+    const int left = frame["Image/OffsetX"].Get();
+    const int size = image.format == ibpfMono16 ? 2 : 1;  // widened, the value is the high byte
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        wrong +=
+            image.Line(y)[x * size + size - 1] != Scene(left + (mirrored ? kWidth - 1 - x : x), y);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    const int number = frame["Info/FrameNr"].Get();
+    const std::lock_guard lock(mutex_);
+    EXPECT_TRUE(goodFrames_.insert(number).second) << "a frame was delivered twice";
+  }
+
+  board::BoardControl board_;
+  host::Device device_;
+  std::atomic<int> outstanding_ = 0;  // exact only until the first reset
+  std::array<std::atomic<bool>, kRequests> held_{};
+  std::mutex mutex_;
+  std::set<int> goodFrames_;
+};
+
+using Endurance = SystemTest;
+
+TEST_F(Endurance, NoRequestIsLostOrCorruptedAmongThreadsFaultsAndResets) {
+  for (const bool decoupled : {false, true}) {
+    for (const char* pool : {"Automatic", "UsePool"}) {
+      SCOPED_TRACE(std::string(pool) + (decoupled ? ", decoupled" : ""));
+      board::DefineRack(board::StandardRack());  // without the last round's faults
+      BusyDevice first(Plugin(), "OD0001", decoupled, pool);
+      BusyDevice second(Plugin(), "OC0001", decoupled, pool);
+      const auto work = [&](bool withResets) {
+        std::vector<std::jthread> threads;
+        for (int seed = 0; seed < 6; ++seed) {
+          threads.emplace_back(&BusyDevice::Work, seed % 2 ? &first : &second, seed, withResets);
+        }
+      };
+      work(false);
+      first.CollectAllOutstanding();
+      second.CollectAllOutstanding();
+      work(true);
+      first.ExpectAllGivenBack();
+      second.ExpectAllGivenBack();
+    }
+  }
+}
+
+int EntriesOf(const char* folder) {
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+TEST_F(Endurance, ClosingWithRequestsQueuedLeavesNothingBehind) {
+  const auto cycle = [&](int number) {
+    Plugin().FindDevice("OC0001")["UserControlledImageProcessingEnable"].Set(number % 2);
+    number % 10 == 0 ? Restart("OC0001") : Open("OC0001");
+    Set({{"EventSubSystem/Settings/FrameStart/Mode", "Notify"},
+         {"Camera/TriggerMode", number % 3 ? "OnRisingEdge" : "Off"},
+         {"Camera/ImageRequestTimeout_ms", "0"}});
+    while (Device().TryRequest()) {
+    }
+    ASSERT_TRUE(Board().WaitForSnaps(number % 3 == 1 ? 4 : 0));  // else the close overtakes them
+    Close();
+    EXPECT_FALSE(Board().IsOpen());
+  };
+  const auto heapInUse = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+
+  for (int number = 0; number < 12; ++number) cycle(number);
+  const int threads = EntriesOf("/proc/self/task");
+  const int descriptors = EntriesOf("/proc/self/fd");
+  const int lists = host::Component{kRootHandle}.Count();
+  const std::size_t heap = heapInUse();
+
+  for (int number = 0; number < 36; ++number) cycle(number);
+  // The threads that the last close has joined may still be listed for a moment.
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (EntriesOf("/proc/self/task") > threads && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  EXPECT_LE(EntriesOf("/proc/self/task"), threads);
+  EXPECT_EQ(EntriesOf("/proc/self/fd"), descriptors);
+  EXPECT_EQ(host::Component{kRootHandle}.Count(), lists);
+  EXPECT_LE(heapInUse(), heap + 256 * 1024);  // the leak sanitizer finds what is smaller
+}
+
+}  // namespace
+}  // namespace qx::test
