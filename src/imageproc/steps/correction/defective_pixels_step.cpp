@@ -152,6 +152,7 @@ int CDefectivePixelsFunc::Prepare(CProcHead& request) {
 
   filter.SetMode(mode);
   if (IsCalibration(mode) && request.Number() != kLayoutRequestNumber) {
+    request.negotiation.mustBeProcessed = true;  // no other frame will calibrate in its place
     filter.SetLimits(settings.EntryAt(kLeakyLimit).ReadAs<std::uint8_t>(),
                      settings.EntryAt(kColdDeviation).ReadAs<std::uint8_t>());
     SwitchTo(kReplace3x3Median, settings);
