@@ -83,7 +83,11 @@ void SettingHierarchyProcessor::StoreWithValues(const std::string& setting,
   } else {
     const std::filesystem::path path = FileFromName(setting);
     const Draft draft{os::TemporaryPathIn(path.parent_path()), flags};
-    save(draft.name, draft.flags);
+    try {
+      save(draft.name, draft.flags);
+    } catch (const ECantAccessData&) {
+      ThrowCantAccessData(path);  // the draft's name would tell the user nothing
+    }
     const std::optional<std::string> text = os::ReadFile(draft.name);
     if (!text || os::ReplaceFile(path, *text)) ThrowCantAccessData(path);
   }
