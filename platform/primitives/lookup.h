@@ -30,7 +30,7 @@ struct LookupSpec {
 // (curves, bytes per sample, out: bytes). Checks the curves, and reports what their tables take.
 extern const Primitive<std::span<const LookupCurve>, std::size_t, std::size_t&> ippiLUT_GetSize;
 
-// (interpolation, one curve per channel in memory order, out: specification)
+// (interpolation, one curve per channel in memory order, out: plan)
 template <typename Sample>
 using LookupInitPrimitive =
     Primitive<InterpolationType, std::span<const LookupCurve>, LookupSpec<Sample>&>;
@@ -38,7 +38,7 @@ using LookupInitPrimitive =
 extern const LookupInitPrimitive<uint8_t> ippiLUT_Init_8u;
 extern const LookupInitPrimitive<uint16_t> ippiLUT_Init_16u;
 
-// (image, specification of one curve for C1, of three for C3 and AC4)
+// (image, plan of one curve for C1, of three for C3 and AC4)
 template <typename Sample>
 using LookupPrimitive = Primitive<ImageView<Sample>, const LookupSpec<Sample>&>;
 

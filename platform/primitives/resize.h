@@ -47,27 +47,27 @@ using ResizeSizePrimitive = Primitive<RegionSize, RegionSize, InterpolationType,
 extern const ResizeSizePrimitive ippiResizeGetSize_8u, ippiResizeGetSize_16u,
     ippiResizeYUV422GetSize;
 
-// (source size, destination size, out: specification)
+// (source size, destination size, out: plan)
 using ResizeInitPrimitive = Primitive<RegionSize, RegionSize, ResizeSpec&>;
 
 extern const ResizeInitPrimitive ippiResizeNearestInit_8u, ippiResizeNearestInit_16u,
     ippiResizeYUV422NearestInit, ippiResizeLinearInit_8u, ippiResizeLinearInit_16u,
     ippiResizeYUV422LinearInit;
 
-// (source size, destination size, B, C, out: specification) for the Mitchell-Netravali filter.
+// (source size, destination size, B, C, out: plan) for the Mitchell-Netravali filter.
 using ResizeCubicInitPrimitive = Primitive<RegionSize, RegionSize, float, float, ResizeSpec&>;
 
 extern const ResizeCubicInitPrimitive ippiResizeCubicInit_8u, ippiResizeCubicInit_16u;
 
-// (specification, out: bytes). Checks that it is initialised; a resize needs no work buffer, so
+// (plan, out: bytes). Checks that it is initialised; a resize needs no work buffer, so
 // the answer is 1.
 using ResizeBufferSizePrimitive = Primitive<const ResizeSpec&, std::size_t&>;
 
 extern const ResizeBufferSizePrimitive ippiResizeGetBufferSize_8u, ippiResizeGetBufferSize_16u,
     ippiResizeYUV422GetBufSize;
 
-// (whole source, block of destination lines, number of the block's first line, specification).
-// Here both views' sizes count, and they and the interpolation must fit the specification. The
+// (whole source, block of destination lines, number of the block's first line, plan).
+// Here both views' sizes count, and they and the interpolation must fit the plan. The
 // result does not depend on how the destination is cut into blocks.
 template <typename Sample>
 using ResizePrimitive =

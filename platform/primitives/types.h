@@ -27,7 +27,7 @@ enum PrimitiveStatus : int {
   kPrimitiveOk = 0,
   kPrimitiveBadArgument = -5,  // outside what the primitive's comment allows
   kPrimitiveBadSize = -6,      // a width or height below 1
-  kPrimitiveNullPointer = -8,  // no data, or a specification that was never initialised
+  kPrimitiveNullPointer = -8,  // no data, or a plan that was never initialised
   kPrimitiveBadStep = -14,     // a pitch below 1
 };
 

@@ -41,16 +41,16 @@ struct WarpSpec {
 // (source size, destination size, out: bytes). Checks the sizes, and reports those of a WarpSpec.
 extern const Primitive<RegionSize, RegionSize, std::size_t&> ippiWarpAffineGetSize;
 
-// (source size, destination size, invertible coefficients, out: specification)
+// (source size, destination size, invertible coefficients, out: plan)
 extern const Primitive<RegionSize, RegionSize, const AffineCoefficients&, WarpSpec&>
     ippiWarpAffineNearestInit;
 
-// (specification, out: bytes). Checks that it is initialised; a warp needs no work buffer, so the
+// (plan, out: bytes). Checks that it is initialised; a warp needs no work buffer, so the
 // answer is 1.
 extern const Primitive<const WarpSpec&, std::size_t&> ippiWarpGetBufferSize;
 
-// (whole source, block of destination lines, number of the block's first line, specification).
-// Here both views' sizes count, and they must fit the specification.
+// (whole source, block of destination lines, number of the block's first line, plan).
+// Here both views' sizes count, and they must fit the plan.
 //
 // Every pixel of the block is written, so it need not be cleared first: it is mapped back, takes
 // the source pixel at floor(v + 0.5) of each coordinate, and is 0 if that lies outside. The result

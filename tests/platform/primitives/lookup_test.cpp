@@ -87,7 +87,7 @@ TEST(Lookup, InterpolatesBetweenThePairs) {
   }
 }
 
-TEST(Lookup, RefusesTooFewLevelsAndAnUnfitSpecification) {
+TEST(Lookup, RefusesTooFewLevelsAndAnUnfitPlan) {
   const int32_t one[] = {0}, two[] = {0, 9};
   LookupSpec<uint8_t> spec;
   TestImage<uint8_t> image(4, 1, 3);

@@ -138,7 +138,7 @@ TEST(Resize, TreatsTheChannelsOf422Apart) {
   ExpectResizes422(kLinear, ippiResizeYUV422LinearInit, ippiResizeYUV422Linear_8u_C2R);
 }
 
-TEST(Resize, RefusesWhatDoesNotFitTheSpecification) {
+TEST(Resize, RefusesWhatDoesNotFitThePlan) {
   TestImage<uint8_t> source(8, 8), result(4, 4);
   const auto from = source.View(), to = result.View();
   ResizeSpec spec;
