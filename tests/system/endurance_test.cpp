@@ -182,6 +182,11 @@ TEST_F(Endurance, ClosingWithRequestsQueuedLeavesNothingBehind) {
   };
   const auto heapInUse = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
 
+  // The board paints its test scene at the first frame of the process, and a close may overtake
+  // every frame of the cycles.
+  Open("OC0001");
+  EXPECT_THAT(Summary(Grab()), testing::StartsWith("OK"));
+  Close();
   for (int number = 0; number < 12; ++number) cycle(number);
   const int threads = EntriesOf("/proc/self/task");
   const int descriptors = EntriesOf("/proc/self/fd");
@@ -197,6 +202,7 @@ TEST_F(Endurance, ClosingWithRequestsQueuedLeavesNothingBehind) {
   EXPECT_LE(EntriesOf("/proc/self/task"), threads);
   EXPECT_EQ(EntriesOf("/proc/self/fd"), descriptors);
   EXPECT_EQ(host::Component{kRootHandle}.Count(), lists);
+  // The tree's table of list IDs grows by some 10 bytes a list until every ID has been used once.
   EXPECT_LE(heapInUse(), heap + 256 * 1024);  // the leak sanitizer finds what is smaller
 }
 
