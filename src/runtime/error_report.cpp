@@ -26,10 +26,11 @@ int ReportWarning(const LogMsgWriter& log, const char* function, int code, const
   return SetLastError(code, text);
 }
 
-int LogFailure(const LogMsgWriter& log, const char* function, const Eqx& error,
+int LogFailure(const LogMsgWriter& log, const char* function, const std::exception& error,
                const char* wording) {
-  log.writeError(wording, function, error.what(), error.getErrorCode());
-  return error.getErrorCode();
+  const int code = ErrorCodeOf(error);
+  log.writeError(wording, function, error.what(), code);
+  return code;
 }
 
 }  // namespace qx

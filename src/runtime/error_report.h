@@ -2,6 +2,7 @@
 // `function` is the qualified name that the message carries.
 #pragma once
 
+#include <exception>
 #include <source_location>
 #include <string>
 #include <type_traits>
@@ -48,8 +49,8 @@ inline constexpr char kExceptionWording[] = "%s: Exception %s(%d)\n";
 inline constexpr char kExceptionColonWording[] = "%s: Exception: %s(%d)\n";
 inline constexpr char kErrorWording[] = "%s: ERROR!!! %s(%d)\n";
 
-// Only logs the exception, and returns its code.
-int LogFailure(const LogMsgWriter& log, const char* function, const Eqx& error,
+// Only logs the exception, and returns its code (see ErrorCodeOf).
+int LogFailure(const LogMsgWriter& log, const char* function, const std::exception& error,
                const char* wording = kFailedWording);
 
 // Runs the body of a change handler or the like. An exception goes to LogFailure.

@@ -252,7 +252,8 @@ std::string CComponentRef::ReadString(int index) const {
 }
 
 std::string CComponentRef::ReadStringFormatted(const std::string& format, int index) const {
-  for (std::string text(256, '\0');; text.resize(2 * text.size())) {
+  constexpr std::size_t kFirstSize = 8192;  // Enough for all but long texts.
+  for (std::string text(kFirstSize, '\0');; text.resize(2 * text.size())) {
     std::size_t size = text.size();
     const int code =
         qxPropReadValueAsString(handle_, NullIfEmpty(format), text.data(), &size, index);

@@ -18,9 +18,8 @@ int ReportNullText(const LogMsgWriter& log) {
 }
 
 int ReportException(const LogMsgWriter& log, const std::exception& error) {
-  log.writeError("%s: Exception: %s(%d)\n", kFunction, error.what(), ErrorCodeOf(error));
-  qxPropSetLastError(kErrExceptionCaught, error.what());
-  return kErrExceptionCaught;
+  LogFailure(log, kFunction, error, kExceptionColonWording);
+  return SetLastError(kErrExceptionCaught, error.what());
 }
 
 }  // namespace bridge

@@ -7,9 +7,7 @@ namespace {
 
 template <typename T>
 void WriteNumber(CComponentRef property, const std::optional<T>& number, int index) {
-  if (!number) return;
-  UValue slot{*number};
-  property.Check(qxPropWriteValues(property.Handle(), {kValueTypeOf<T>, 1, &slot}, index));
+  if (number) property.Write(*number, index);
 }
 
 // Applies those of the closing fields that this kind of description has.
