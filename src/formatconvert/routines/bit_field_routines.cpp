@@ -60,7 +60,7 @@ constexpr int kShiftInField = sizeof(Sample) == 1 ? kFieldBits - 8 : 0;
 template <typename Sample, typename Visit>
 void ForEachWord(const Image& words, const Image& samples, Visit visit) {
   const auto [red, green, blue] = ChannelOrderOf(samples);
-  const int step = SamplesPerPixel<Sample>(samples);
+  const int step = SamplesPerPixel(samples.Info());
   const int width = words.width;
   for (int y = 0; y < words.height; ++y) {
     uint32_t* word = words.Plane<uint32_t>().Row(y);

@@ -27,8 +27,8 @@ void ColorSpaceConversionPacked(const Image& source, const Image& destination) {
   RequireData(__func__, source, destination);
   const ChannelOrder fromOrder = ChannelOrderOf(source);
   const ChannelOrder toOrder = ChannelOrderOf(destination);
-  const int fromStep = SamplesPerPixel<Sample>(source);
-  const int toStep = SamplesPerPixel<Sample>(destination);
+  const int fromStep = SamplesPerPixel(source.Info());
+  const int toStep = SamplesPerPixel(destination.Info());
   const int width = source.width;
 
   for (int y = 0; y < source.height; ++y) {

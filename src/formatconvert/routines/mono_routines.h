@@ -7,7 +7,7 @@
 namespace qx {
 
 // These three shift every sample of a packed image, mono or not, by the difference in depth.
-// Widening fills with zeros; narrowing truncates, saturates and leaves the source shifted.
+// Widening fills with zeros; narrowing truncates and saturates, and leaves its source as it was.
 void Mono16ToMono8(const Image& source, const Image& destination);
 void Mono8ToMono16(const Image& source, const Image& destination);
 void Mono16ToMono16(const Image& image, TImageBufferPixelFormat newFormat);

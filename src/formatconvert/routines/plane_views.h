@@ -41,7 +41,7 @@ inline PlaneViews<std::uint8_t, 3> DestinationPlanes(const Image& image,
 template <typename Sample>
 ImageView<Sample> SamplesOf(const Image& image) {
   ImageView<Sample> samples = image.Plane<Sample>();
-  samples.width *= SamplesPerPixel<Sample>(image);
+  samples.width *= SamplesPerPixel(image.Info());
   return samples;
 }
 

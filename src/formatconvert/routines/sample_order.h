@@ -36,12 +36,6 @@ constexpr int SamplesPerPixel(const PixelFormatInfo& info) {
   return info.planar ? 1 : info.storedBits / (info.bitDepth > 8 ? 16 : 8);
 }
 
-// The same in units of `Sample`, for packed images.
-template <typename Sample>
-int SamplesPerPixel(const Image& image) {
-  return image.Info().storedBits / std::numeric_limits<Sample>::digits;
-}
-
 inline constexpr std::uint8_t kNeutralChroma8 = 0x80;
 
 // The chroma of a grey pixel, which is also the offset with which U and V are stored.
