@@ -27,6 +27,7 @@ class CFltWatermark final : public CFltBase {
  public:
   CFltWatermark();
 
+  const Watermark& GetWatermark() const { return watermark_; }
   void SetWatermark(const Watermark& watermark) { watermark_ = watermark; }
   bool RequiresOutputBuffer() const override { return false; }
 

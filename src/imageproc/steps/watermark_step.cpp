@@ -92,12 +92,15 @@ constexpr IntProperty kProperties[] = {
             "the watermark"},
 };
 
-Watermark ReadWatermark(CComponentRef settings) {
+// Channels that "WatermarkColorUser" leaves out keep the user colour of `previous`, as do all
+// of them outside the user colour mode.
+Watermark ReadWatermark(CComponentRef settings, const Watermark& previous = {}) {
   Watermark watermark{.layout = settings.EntryAt(kLayout).ReadAs<Watermark::Layout>(),
                       .positionMode = settings.EntryAt(kPositionMode).ReadAs<PositionMode>(),
                       .userX = settings.EntryAt(kUserX).ReadInt(),
                       .userY = settings.EntryAt(kUserY).ReadInt(),
                       .colorMode = settings.EntryAt(kColorMode).ReadAs<ColorMode>(),
+                      .userColor = previous.userColor,
                       .thicknessMode = settings.EntryAt(kThicknessMode).ReadAs<ThicknessMode>()};
   if (watermark.colorMode == ColorMode::kUser) {
     const CComponentRef color = settings.EntryAt(kUserColor);
@@ -136,7 +139,7 @@ int CImageProcFuncWatermark::Prepare(CProcHead& request) {
   const bool enabled = settings.EntryAt(kEnable).ReadBool();
   if (enabled) {
     AskForAcceptedFormats(request, filter);
-    filter.SetWatermark(ReadWatermark(settings));
+    filter.SetWatermark(ReadWatermark(settings, filter.GetWatermark()));
   }
   Activate(request, filter, enabled);
   return PreparePrevious(request);

@@ -5,6 +5,7 @@ namespace {
 
 class WatermarkStep : public StepTest {
  protected:
+  explicit WatermarkStep(TestDriverOptions options = {}) : StepTest(std::move(options)) {}
   void SetUp() override { Choose("Enable", "On"); }
 
   void Choose(const std::string& name, const std::string& value) {
@@ -99,6 +100,39 @@ TEST_F(WatermarkStep, UserColourGoesToTheSamplesInMemoryOrderAndToEachPlane) {
     }
     EXPECT_EQ(Process(input).bytes, expected.bytes) << input.Info().name;
   }
+}
+
+// Each frame meets the filter as the one before left it.
+class WatermarkStepInOneSlot : public WatermarkStep {
+ protected:
+  WatermarkStepInOneSlot() : WatermarkStep({.requestCount = 1}) {}
+};
+
+TEST_F(WatermarkStepInOneSlot, ChannelsThatTheUserColourLeavesOutKeepTheirEarlierColour) {
+  using testing::ElementsAre;
+  const auto barColour = [&] {
+    const TestImage output = Process(TestImage(ibpfRGB888Packed, 3, 3));
+    return std::vector{output.At(1, 0, 0), output.At(1, 0, 1), output.At(1, 0, 2)};
+  };
+  // A host cannot shorten the list, but a stored setting with fewer values loads as such.
+  const auto loadUserColour = [&](const std::string& values, int count) {
+    Choose("ColorUser", values);
+    Find("WatermarkGenerator/WatermarkColorUser").SetValueCount(count);
+  };
+  Choose("ColorMode", "User");
+  Choose("ColorUser", "0x10;0x20;0x30;0x40");
+  EXPECT_THAT(barColour(), ElementsAre(0x10, 0x20, 0x30));
+
+  // The standard colour leaves the user colour alone, and a shorter list sets only its channels.
+  Choose("ColorMode", "Standard");
+  loadUserColour("0x50", 1);
+  EXPECT_THAT(barColour(), ElementsAre(64, 64, 64));
+  Choose("ColorMode", "User");
+  EXPECT_THAT(barColour(), ElementsAre(0x50, 0x20, 0x30));
+  loadUserColour("0x60;0x70", 2);
+  EXPECT_THAT(barColour(), ElementsAre(0x60, 0x70, 0x30));
+  Find("WatermarkGenerator/WatermarkColorUser").SetValueCount(0);
+  EXPECT_THAT(barColour(), ElementsAre(0x60, 0x70, 0x30));
 }
 
 TEST_F(WatermarkStep, OnlyTheSettingsInUseAreShown) {

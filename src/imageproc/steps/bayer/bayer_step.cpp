@@ -162,8 +162,7 @@ int CBayerConversionFunc::Prepare(CProcHead& request) {
   try {
     return PrepareFilters(request);
   } catch (const Eqx& error) {
-    Log().writeError("%s: ERROR!!! %s(%d)\n", "qx::CBayerConversionFunc::Prepare", error.what(),
-                     error.getErrorCode());
+    LogFailure(Log(), "qx::CBayerConversionFunc::Prepare", error, kErrorWording);
     return kErrInternal;
   }
 }

@@ -1,6 +1,7 @@
 #include "imageproc/steps/colour_twist/colour_twist_step.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "imageproc/steps/colour_twist/matrix.h"
 #include "runtime/property/walkers.h"
@@ -130,12 +131,12 @@ void CreateModes(CComponentRef list) {
                          "DeviceSpecific: For known sensors the color correction matrix of that "
                          "sensor will be used. For unknown sensors a default matrix will be used\n"
                          "Other: The selected correction matrix will be used"});
-  const CComponentRef outputMode =
-      AddProperty(list, IntProperty{.index = kOutputMode,
-                                    .name = std::string(kOutput.name) + "Mode",
-                                    .value = kDefaultOutputMode});
-  outputMode.AddDictEntry("User", kUserOutputMode);
-  for (const auto& space : kColourSpaces) AddDictionary(outputMode, {&space.mode, 1});
+  std::vector<DictEntry> outputModes{{"User", kUserOutputMode}};
+  for (const auto& space : kColourSpaces) outputModes.push_back(space.mode);
+  AddProperty(list, IntProperty{.index = kOutputMode,
+                                .name = std::string(kOutput.name) + "Mode",
+                                .dictionary = outputModes,
+                                .value = kDefaultOutputMode});
 }
 
 // ---- Following a change ----

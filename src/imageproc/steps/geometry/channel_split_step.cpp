@@ -11,17 +11,6 @@ constexpr DictEntry kModes[] = {{"Vertical", ChannelSplitMode::kVertical},
                                 {"Horizontal", ChannelSplitMode::kHorizontal},
                                 {"ExtractSingle", ChannelSplitMode::kExtractSingle}};
 
-// Unlike a SwitchProperty, it lists "On" first.
-CComponentRef AddSwitch(CComponentRef list, EntryIndex index, std::string_view name,
-                        std::string_view doc) {
-  return AddProperty(list, IntProperty{.index = index,
-                                       .name = name,
-                                       .dictionary = kOnOff,
-                                       .value = false,
-                                       .representation = Representation::kBoolean,
-                                       .doc = doc});
-}
-
 }  // namespace
 
 CImageProcFuncChannelSplit::CImageProcFuncChannelSplit(CDriver& owner)
@@ -32,7 +21,11 @@ CImageProcFuncChannelSplit::CImageProcFuncChannelSplit(CDriver& owner)
       processing_entry::kChannelSplit,
       "Features of this filter will allow to re-arrange pixel data of various multi-channel "
       "formats into a single channel buffer");
-  AddSwitch(list, kEnable, "ChannelSplitEnable", "Enables the filter").AttachHandler(handler);
+  AddProperty(list, SwitchProperty{.index = kEnable,
+                                   .name = "ChannelSplitEnable",
+                                   .dictionary = kOnOff,
+                                   .doc = "Enables the filter",
+                                   .onChange = handler});
   AddProperty(
       list,
       IntProperty{
@@ -56,10 +49,13 @@ CImageProcFuncChannelSplit::CImageProcFuncChannelSplit(CDriver& owner)
                                 .value = 0,
                                 .doc = "If 'ChannelSplitMode' is set to 'ExtractSingle' this "
                                        "property will define which channel shall be extracted."});
-  AddSwitch(list, kDeinterlace, "ChannelSplitDeinterlaceEnable",
-            "Enables deinterlacing within this filter. If Active odd and even lines within the "
-            "image will also be split(for Bayer data every 2 lines will be considered to belong to "
-            "one frame)");
+  AddProperty(list, SwitchProperty{
+                        .index = kDeinterlace,
+                        .name = "ChannelSplitDeinterlaceEnable",
+                        .dictionary = kOnOff,
+                        .doc = "Enables deinterlacing within this filter. If Active odd and even "
+                               "lines within the image will also be split(for Bayer data every "
+                               "2 lines will be considered to belong to one frame)"});
   SetLevelRecursive(list, FeatureLevel::kExpert);
 }
 
