@@ -86,26 +86,12 @@ Image CImageLayout2D::Pixels() const {
   return image;
 }
 
-int CImageLayout2D::GetBytesPerPixel(TImageBufferPixelFormat format) {
-  return InfoOf(format, "qx::CImageLayout2D::GetBytesPerPixel").bytesPerPixel;
-}
-
 int CImageLayout2D::GetChannelCount(TImageBufferPixelFormat format) {
   return InfoOf(format, "qx::CImageLayout2D::GetChannelCount").ChannelCount();
 }
 
 int CImageLayout2D::GetChannelBitDepth(TImageBufferPixelFormat format) {
   return InfoOf(format, "qx::CImageLayout2D::GetChannelBitDepth").bitDepth;
-}
-
-int CImageLayout2D::GetDefaultLinePitch(TImageBufferPixelFormat format, int width, int channel) {
-  const PixelFormatInfo& info = InfoOf(format, "qx::CImageLayout2D::GetDefaultLinePitch");
-  if (format == ibpfYUV422Planar && channel >= info.ChannelCount()) return -1;
-  return static_cast<int>(DefaultLinePitch(info, width, channel));
-}
-
-int CImageLayout2D::GetPixelPitch(TImageBufferPixelFormat format, int channel) {
-  return InfoOf(format, "qx::CImageLayout2D::GetPixelPitch").pixelPitch[std::min(channel + 0u, 2u)];
 }
 
 std::string CImageLayout2D::GetChannelDesc(TImageBufferPixelFormat format, int channel) {
@@ -142,18 +128,6 @@ bool CImageLayout2D::IsPlanarFormat(TImageBufferPixelFormat format) {
 
 bool CImageLayout2D::IsRGBFormat(TImageBufferPixelFormat format) {
   return InfoOf(format, "qx::CImageLayout2D::IsRGBFormat").model == PixelFormatInfo::kRGB;
-}
-
-bool CImageLayout2D::IsYUVFormat(TImageBufferPixelFormat format) {
-  return InfoOf(format, "qx::CImageLayout2D::IsYUVFormat").model == PixelFormatInfo::kYUV;
-}
-
-bool CImageLayout2D::IsMono16Bit(TImageBufferPixelFormat format) {
-  return GetChannelCount(format) == 1 && GetBytesPerPixel(format) == 2;
-}
-
-bool CImageLayout2D::IsRGBDeep(TImageBufferPixelFormat format) {
-  return IsRGBFormat(format) && GetChannelBitDepth(format) > 8;
 }
 
 std::uint32_t CImageLayout2D::CheckedMultiply(std::uint32_t a, std::uint32_t b) {

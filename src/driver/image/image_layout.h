@@ -84,13 +84,11 @@ class CImageLayout2D {
   // What kernels work on. Raises EImageProcessing without memory.
   Image Pixels() const;
 
-  // ---- Facts about formats. All but the names raise EImageLayout for Auto and Raw too. ----
+  // ---- Facts about formats; the rest are read from their PixelFormatInfo. All but the names
+  // raise EImageLayout for Auto and Raw too. ----
 
-  static int GetBytesPerPixel(TImageBufferPixelFormat format);
   static int GetChannelCount(TImageBufferPixelFormat format);
   static int GetChannelBitDepth(TImageBufferPixelFormat format);
-  static int GetDefaultLinePitch(TImageBufferPixelFormat format, int width, int channel);
-  static int GetPixelPitch(TImageBufferPixelFormat format, int channel);
   static std::string GetChannelDesc(TImageBufferPixelFormat format, int channel);
   // -1 for a plane that the format lacks.
   static int GetChannelOffset(TImageBufferPixelFormat format, int width, int height, int channel);
@@ -98,9 +96,6 @@ class CImageLayout2D {
   static const char* GetPixelFormatAsString_Stripped(TImageBufferPixelFormat format);
   static bool IsPlanarFormat(TImageBufferPixelFormat format);
   static bool IsRGBFormat(TImageBufferPixelFormat format);
-  static bool IsYUVFormat(TImageBufferPixelFormat format);
-  static bool IsMono16Bit(TImageBufferPixelFormat format);
-  static bool IsRGBDeep(TImageBufferPixelFormat format);
 
   // Raises EImageLayout when the product needs more than 32 bits.
   static std::uint32_t CheckedMultiply(std::uint32_t a, std::uint32_t b);

@@ -3,6 +3,7 @@
 #include <cinttypes>
 
 #include "driver/memory/memory_manager.h"
+#include "runtime/error_report.h"
 
 namespace qx {
 namespace {
@@ -186,7 +187,7 @@ bool Worker::Guarded(FunctionRef<void()> work) const {
     work();
     return true;
   } catch (const std::exception& error) {
-    log_.writeError("%s: Exception: %s(%d)\n", kWorkerThread, error.what(), ErrorCodeOf(error));
+    LogFailure(log_, kWorkerThread, error, kExceptionColonWording);
     return false;
   }
 }
