@@ -13,8 +13,14 @@ namespace qx {
 class CDriver;
 
 struct CorrectionImage {
-  // Leaves an image of 0 x 0 without attributes, with which nothing can be corrected.
+  // Leaves an image of 0 x 0 without attributes, with which nothing can be corrected. The run
+  // stays.
   void Reset();
+
+  // Whether an image of that calibration run may still add to the sums.
+  bool Admits(std::uint64_t imageRun) const {
+    return imageRun > run || (imageRun == run && !runEnded);
+  }
 
   // These two put a record in force. They raise when there is no memory for it.
   void Restore(CDriver& driver, const CorrectionRecord& record, StoredAs type);
@@ -30,6 +36,10 @@ struct CorrectionImage {
   CImageLayout2D layout{ibpfMono32};
   // Above 0 a calibration is under way, and the values are the sums of so many images.
   std::uint32_t imagesAdded = 0;
+  // The newest calibration run that an image has come from, and whether that run has ended. An
+  // older run's images come too late.
+  std::uint64_t run = 0;
+  bool runEnded = false;
 };
 
 }  // namespace qx

@@ -27,11 +27,24 @@ CFltPixelCorrectionBase::CFltPixelCorrectionBase(CorrectionImage& image, std::st
   RegisterInputFormats({ibpfMono8, ibpfMono10, ibpfMono12, ibpfMono14, ibpfMono16});
 }
 
+bool CFltPixelCorrectionBase::ComesTooLate() const {
+  return Calibrates() && !image_.Admits(role_.run);
+}
+
+// Not when the image failed before it could join a newer run: the sums are another run's then.
+bool CFltPixelCorrectionBase::EndsCalibration() const {
+  using enum PixelCorrectionMode;
+  return (role_.mode == kLastImage || role_.mode == kOnlyImage) && image_.run == role_.run &&
+         !image_.runEnded;
+}
+
 CImageLayout2D& CFltPixelCorrectionBase::DoExecute(CDriver& driver, CProcHead&,
                                                    CImageLayout2D& input) {
   using enum PixelCorrectionMode;
+  // Before anything can raise: a run ends with its last image whatever that one's result.
+  if (Calibrates()) JoinRun();
   ValidateInputFormat(input);
-  switch (mode_) {
+  switch (role_.mode) {
     case kOff:
       break;
     case kOn:
@@ -41,12 +54,10 @@ CImageLayout2D& CFltPixelCorrectionBase::DoExecute(CDriver& driver, CProcHead&,
       CopyCorrectionImage(driver.Log(), input);
       break;
     case kFirstImage:
-    case kOnlyImage:
-      SumCorrectionData(input, driver, true);
-      break;
     case kCalibrate:
     case kLastImage:
-      SumCorrectionData(input, driver, false);
+    case kOnlyImage:
+      SumCorrectionData(input, driver);
       break;
   }
   return input;
@@ -61,9 +72,23 @@ void CFltPixelCorrectionBase::RefuseSampleSize(const LogMsgWriter& log, const ch
 
 // ---- Calibrating ----
 
-void CFltPixelCorrectionBase::SumCorrectionData(const CImageLayout2D& input, CDriver& driver,
-                                                bool clear) {
-  PrepareCorrectionLayout(input, driver, clear);
+bool CFltPixelCorrectionBase::Calibrates() const {
+  using enum PixelCorrectionMode;
+  return role_.mode == kCalibrate || role_.mode == kFirstImage || role_.mode == kLastImage ||
+         role_.mode == kOnlyImage;
+}
+
+// Whichever image of a run comes first starts its sums. Those of an older run that never ended go
+// at once, so that they can never pass for correction values.
+void CFltPixelCorrectionBase::JoinRun() {
+  if (role_.run <= image_.run) return;
+  if (image_.imagesAdded > 0) image_.Reset();
+  image_.run = role_.run;
+  image_.runEnded = false;
+}
+
+void CFltPixelCorrectionBase::SumCorrectionData(const CImageLayout2D& input, CDriver& driver) {
+  PrepareCorrectionLayout(input, driver);
   const ImageView<std::uint32_t> sums = image_.View();
   const bool added = VisitSamples(input, [&](auto pixels) {
     ForEachLine(sums.width, sums.height, [&](int y) {
@@ -81,14 +106,13 @@ void CFltPixelCorrectionBase::SumCorrectionData(const CImageLayout2D& input, CDr
   ++image_.imagesAdded;
 }
 
-// An installation may overwrite the memory, so there is one only where the sums start anew. That
-// includes a run whose first image was lost, or whose sums a reload has replaced.
-void CFltPixelCorrectionBase::PrepareCorrectionLayout(const CImageLayout2D& input, CDriver& driver,
-                                                      bool clear) {
+// An installation may overwrite the memory, so there is one only where the sums start anew: with a
+// run's first image to arrive, whatever its role, and in a run whose sums a reload has replaced.
+void CFltPixelCorrectionBase::PrepareCorrectionLayout(const CImageLayout2D& input,
+                                                      CDriver& driver) {
   CImageLayout2D& layout = image_.layout;
   const int lines = !IsLineForm(input) ? input.Height() : IsMosaic(input) ? 2 : 1;
-  if (clear || image_.imagesAdded == 0 || layout.Width() != input.Width() ||
-      layout.Height() != lines) {
+  if (image_.imagesAdded == 0 || layout.Width() != input.Width() || layout.Height() != lines) {
     image_.Reset();
     driver.InstallBuffer(layout, ibpfMono32, input.Width(), lines, false, BufferMode::kHeap, true);
     std::ranges::fill(image_.Values(), 0);
@@ -101,6 +125,7 @@ void CFltPixelCorrectionBase::PrepareCorrectionLayout(const CImageLayout2D& inpu
 }
 
 void CFltPixelCorrectionBase::FinishCalibration(CDriver& driver, const CImageLayout2D& lastImage) {
+  image_.runEnded = true;
   if (!AverageCorrectionLayout(driver.Log())) return;
 
   const auto fullScale = static_cast<std::uint32_t>(std::uint64_t{1} << lastImage.Info().bitDepth);

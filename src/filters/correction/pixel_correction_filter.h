@@ -2,6 +2,7 @@
 // storing its result, and laying the correction image over an input. They work in place.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "filters/correction/correction_image.h"
@@ -19,8 +20,15 @@ enum class PixelCorrectionMode {
   kCalibrate,  // adds the image
   kTransmitCorrectionData,
   kLastImage,   // adds it, and the run ends
-  kFirstImage,  // clears the sums, then adds it
+  kFirstImage,  // adds it; the run's first to be prepared
   kOnlyImage,   // is both
+};
+
+// What a request's filter is to do. Requests can reach the filter in another order than they were
+// prepared in, so an image also names the calibration run that it belongs to.
+struct CalibrationRole {
+  PixelCorrectionMode mode;
+  std::uint64_t run = 0;  // counted from 1; 0 when the mode does not calibrate
 };
 
 // Where and how a filter's correction image is stored.
@@ -31,10 +39,12 @@ struct CorrectionStorage {
 
 class CFltPixelCorrectionBase : public CFltBase {
  public:
-  void SetMode(PixelCorrectionMode mode) { mode_ = mode; }
-  bool EndsCalibration() const {
-    return mode_ == PixelCorrectionMode::kLastImage || mode_ == PixelCorrectionMode::kOnlyImage;
-  }
+  void SetMode(CalibrationRole role) { role_ = role; }
+  // Whether the image belongs to a calibration run that has ended, or given way to a newer one. It
+  // must not be run then: it would start sums that no last image ends.
+  bool ComesTooLate() const;
+  // After the image has run: whether the step is to finish its run now.
+  bool EndsCalibration() const;
 
   // Turns the sums, if there are any, into correction values and stores those. They take their
   // depth, colours and place on the sensor from `lastImage`.
@@ -101,8 +111,10 @@ class CFltPixelCorrectionBase : public CFltBase {
 
   CImageLayout2D& DoExecute(CDriver& driver, CProcHead& request, CImageLayout2D& input) final;
 
-  void SumCorrectionData(const CImageLayout2D& input, CDriver& driver, bool clear);
-  void PrepareCorrectionLayout(const CImageLayout2D& input, CDriver& driver, bool clear);
+  bool Calibrates() const;
+  void JoinRun();
+  void SumCorrectionData(const CImageLayout2D& input, CDriver& driver);
+  void PrepareCorrectionLayout(const CImageLayout2D& input, CDriver& driver);
   bool AverageCorrectionLayout(const LogMsgWriter& log);
   void StoreCorrectionData(CDriver& driver) const;
   void CopyCorrectionImage(const LogMsgWriter& log, CImageLayout2D& input);
@@ -111,7 +123,7 @@ class CFltPixelCorrectionBase : public CFltBase {
                                      const char* routine, const CImageLayout2D& input) const;
 
   const CorrectionStorage storage_;
-  PixelCorrectionMode mode_ = PixelCorrectionMode::kOff;
+  CalibrationRole role_{PixelCorrectionMode::kOff};
 };
 
 }  // namespace qx

@@ -3,6 +3,7 @@
 // it, several at once.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 
 #include "filters/correction/pixel_correction_filter.h"
@@ -12,13 +13,15 @@ namespace qx {
 
 class CalibrationCountdown {
  public:
-  // For a request whose setting was found in mode "Calibrate": the filter's mode. Starts a run of
-  // `imageCount` images if there is none, and switches `mode` off with the run's last one.
-  PixelCorrectionMode Step(CComponentRef mode, int imageCount);
+  // For a request whose setting was found in mode "Calibrate": the filter's mode, and the run that
+  // it calibrates for. Starts a run of `imageCount` images if there is none, and switches `mode`
+  // off with the run's last one.
+  CalibrationRole Step(CComponentRef mode, int imageCount);
 
  private:
   std::mutex mutex_;  // never held while a property is written
   int remaining_ = 0;
+  std::uint64_t runs_ = 0;
   bool switchingOff_ = false;  // the run is over, but "Mode" does not say so yet
 };
 

@@ -53,23 +53,23 @@ template <typename Filter>
 int CPixelCorrectionFunc<Filter>::Prepare(CProcHead& request) {
   Filter& filter = this->FilterOf(request);
   const CComponentRef settings = this->SettingsOf(request, position_);
-  auto mode = settings.EntryAt(kMode).ReadAs<PixelCorrectionMode>();
-  if (mode != kOff) {
+  CalibrationRole role{settings.EntryAt(kMode).ReadAs<PixelCorrectionMode>()};
+  if (role.mode != kOff) {
     this->AskForAcceptedFormats(request, filter);
     PrepareExtraSettings(filter, settings);
   }
   if (const int result = this->PreparePrevious(request); result != kNoError) return result;
 
-  if (mode == kCalibrate) {
+  if (role.mode == kCalibrate) {
     if (!CanCalibrateWith(filter, request.negotiation.deliveredFormat)) return kErrInvalidArgument;
     request.negotiation.mustBeProcessed = true;
     if (request.Number() != kLayoutRequestNumber) {
-      mode = countdown_.Step(settings.EntryAt(kMode),
+      role = countdown_.Step(settings.EntryAt(kMode),
                              settings.EntryAt(kCalibrationImageCount).ReadInt());
     }
   }
-  filter.SetMode(mode);
-  this->Activate(request, filter, mode != kOff);
+  filter.SetMode(role);
+  this->Activate(request, filter, role.mode != kOff);
   return kNoError;
 }
 
@@ -87,9 +87,14 @@ bool CPixelCorrectionFunc<Filter>::CanCalibrateWith(const Filter& filter,
 template <typename Filter>
 int CPixelCorrectionFunc<Filter>::Execute(CProcHead& request) {
   Filter& filter = this->FilterOf(request);
-  this->ExecuteFilter(request, filter);
-  if (filter.EndsCalibration() && request.layout) {
-    filter.FinishCalibration(this->Owner(), *request.layout);
+  if (filter.ComesTooLate()) {
+    // The image passes untouched, and the correction in force stays.
+    request.RecordStepResult(this->StepNumber(), TImageProcessingResult::kSkipped);
+  } else {
+    this->ExecuteFilter(request, filter);
+    if (filter.EndsCalibration() && request.layout) {
+      filter.FinishCalibration(this->Owner(), *request.layout);
+    }
   }
   return this->ExecuteNext(request);
 }

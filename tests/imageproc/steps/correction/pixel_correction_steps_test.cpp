@@ -34,6 +34,30 @@ class PixelCorrection : public CorrectionTest {
     }
     EXPECT_EQ(Mode(), "Off");
   }
+  // Prepares a request for each image, in their order, and keeps them in the device.
+  std::vector<int> Queue(const std::vector<TestImage>& images) {
+    Driver().Camera().Hold();
+    std::vector<int> requests;
+    for (const TestImage& image : images) {
+      Driver().Camera().SetImage(image);
+      requests.push_back(Driver().Single());
+    }
+    return requests;
+  }
+  // Lets the steps run on them in this order, and returns the step's results in that of `requests`.
+  std::vector<std::string> ExecuteInOrder(const std::vector<int>& requests,
+                                          const std::vector<int>& order) {
+    for (const int index : order) Driver().Camera().ReleaseRequest(requests[index]);
+    for (std::size_t i = 0; i < order.size(); ++i) EXPECT_GE(Driver().Wait(), 0);
+    Driver().Camera().Hold(false);
+    std::vector<std::string> results;
+    for (const int request : requests) {
+      EXPECT_EQ(Driver().ResultOf(request), "OK");
+      results.push_back(Driver().StepResultOf(request, step_));
+      Driver().Unlock(request);
+    }
+    return results;
+  }
   void LoseFrame() {
     Driver().Camera().Hold();
     Driver().Single();
@@ -180,7 +204,7 @@ TEST_F(FlatField, OnlyCorrectionModeOneScalesAndOnlyWithAMinimumGain) {
   Process(Flat(0));
   const auto run = [&](PixelCorrectionMode mode, int correctionMode) {
     std::ranges::copy(Bytes{80, 120}, layout.Data());
-    filter.SetMode(mode);
+    filter.SetMode({mode});
     filter.SetCorrectionMode(FlatFieldCorrectionMode{correctionMode});
     filter.Execute(Driver(), Driver().Camera().Request(0), &layout);
     return Samples(layout.Data(), layout.Data() + 2);
@@ -255,6 +279,43 @@ TEST_F(DarkCurrent, AverageIsOverTheImagesReallyAdded) {
   }
 }
 
+// Roles are handed out as requests are prepared, but another thread may queue its request first.
+TEST_F(DarkCurrent, RunAveragesTheImagesAddedWhateverOrderTheyArriveIn) {
+  const std::vector<TestImage> images = {Rows({{10, 50}}), Rows({{30, 32}}), Rows({{20, 80}})};
+  const struct {
+    std::vector<int> executed;  // by the order of preparing: first, middle, last
+    Samples corrected;          // 100 less the deviations of the average from its mean
+    std::vector<std::string> results;
+  } cases[] = {
+      {{0, 1, 2}, {117, 83}, {"Applied", "Applied", "Applied"}},  // all: 20, 54
+      {{1, 0, 2}, {117, 83}, {"Applied", "Applied", "Applied"}},
+      {{0, 2, 1}, {125, 75}, {"Applied", "Skipped", "Applied"}},  // without the middle: 15, 65
+      {{2, 0, 1}, {130, 70}, {"Skipped", "Skipped", "Applied"}},  // the last alone
+  };
+  for (const auto& [executed, corrected, results] : cases) {
+    const std::string name = testing::PrintToString(executed);
+    StartRun(images.size());
+    const std::vector<int> requests = Queue(images);
+    EXPECT_EQ(Mode(), "Off") << name;
+    EXPECT_EQ(ExecuteInOrder(requests, executed), results) << name;
+    for (int pass = 0; pass < 2; ++pass) {
+      EXPECT_EQ(Corrected(Flat(100, 2, 1)), corrected) << name;
+      Reload();
+    }
+  }
+}
+
+TEST_F(DarkCurrent, LateImagesOfARunLeaveTheNextOneAlone) {
+  StartRun(2);
+  std::vector<int> requests = Queue({Rows({{10, 50}}), Rows({{30, 32}})});
+  StartRun(1);
+  requests.push_back(Queue({Rows({{20, 80}})}).front());
+  EXPECT_THAT(ExecuteInOrder(requests, {0, 2, 1}), ElementsAre("Applied", "Skipped", "Applied"));
+  EXPECT_THAT(Corrected(Flat(100, 2, 1)), ElementsAre(130, 70));
+  Reload();
+  EXPECT_THAT(Corrected(Flat(100, 2, 1)), ElementsAre(130, 70));
+}
+
 TEST_F(DarkCurrent, InterruptedRunResumesInAnySettingAndIsNoCorrectionMeanwhile) {
   const int other = Driver().AddSetting("Other");
   StartRun(3);
@@ -294,13 +355,16 @@ TEST_F(DarkCurrent, ThreadsThatQueueAtOnceShareExactlyOneRun) {
     threads.emplace_back([&] {
       for (int n = 0; n < kImages; ++n) {
         const int request = Driver().Capture();
-        calibrated += Driver().StepResultOf(request, step_) == "Applied";
+        // An image that another thread's has overtaken may come after the run's end.
+        const std::string result = Driver().StepResultOf(request, step_);
+        calibrated += result == "Applied" || result == "Skipped";
         Driver().Unlock(request);
       }
     });
   }
   threads.clear();
   EXPECT_EQ(calibrated, kImages);
+  EXPECT_THAT(Corrected(Flat(0, 16, 16)), Each(0));
 }
 
 }  // namespace
