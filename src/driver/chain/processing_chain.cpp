@@ -1,6 +1,7 @@
 #include "driver/chain/processing_chain.h"
 
 #include "driver/driver.h"
+#include "runtime/error_report.h"
 #include "runtime/property/property_builder.h"
 
 namespace qx {
@@ -63,10 +64,26 @@ void ProcessingChain::InsertCustomFuncObject(FuncObjInsertion insertion) {
 
   step->previous_ = predecessor->second.get();
   step->next_ = std::exchange(step->previous_->next_, step);
-  (step->next_ ? step->next_->previous_ : tail_) = step;
+  if (step->next_) step->next_->previous_ = step;
 
   if (!steps_.try_emplace(insertion.id, std::move(insertion.object)).second) {
     unregistered_.push_back(std::move(insertion.object));
+  }
+  FindTail();
+}
+
+// Once a linked step is missing from the map the chain is not to be trusted, and the tail stays.
+void ProcessingChain::FindTail() {
+  std::size_t linked = 0;
+  bool consistent = true;
+  CFuncObj* last = nullptr;
+  for (CFuncObj* step = device_; step; step = step->next_, ++linked) {
+    consistent &= step->previous_ == last;
+    last = step;
+  }
+  if (consistent && linked == steps_.size()) {
+    tail_ = last;
+  } else {
     LogCorruption();
   }
 }
@@ -87,25 +104,29 @@ void ProcessingChain::NumberSteps() {
 }
 
 void ProcessingChain::Run(CFuncObj& first, CProcHead& request) {
+  const auto execute = [&] { return first.Execute(request) == kNoError; };
   if (first.HandsOverToOwnThread()) {
-    if (TryExecute(first, request)) return;
+    if (TryRun(execute)) return;
   } else {
     // Only the buffer step knows whether the request is still ours: a step may fail after it.
     const std::lock_guard lock(chainLock_);
     const std::uint64_t completed = buffer_->CompletedCount();
-    TryExecute(first, request);
+    // A load may have replaced the setting since the request was prepared; it holds this lock.
+    TryRun([&] {
+      request.FollowReplacedSetting();
+      return execute();
+    });
     if (buffer_->CompletedCount() != completed) return;
   }
   request.DiscardImage();
   owner_.PostRequestDone(TRequestResult::kError, request);
 }
 
-bool ProcessingChain::TryExecute(CFuncObj& step, CProcHead& request) const {
+bool ProcessingChain::TryRun(FunctionRef<bool()> run) const {
   try {
-    return step.Execute(request) == kNoError;
+    return run();
   } catch (const std::exception& error) {
-    owner_.Log().writeError("%s: Exception: %s(%d)\n", "qx::CDriver::RunSteps", error.what(),
-                            ErrorCodeOf(error));
+    LogFailure(owner_.Log(), "qx::CDriver::RunSteps", error, kExceptionColonWording);
     return false;
   }
 }
@@ -117,6 +138,11 @@ void ProcessingChain::UpdateFuncObjRequestCount(std::size_t count) {
 void ProcessingChain::UpdateAll() {
   const std::lock_guard lock(chainLock_);
   for (const auto& [id, step] : steps_) step->Update();
+}
+
+void ProcessingChain::WhileNoStepRuns(FunctionRef<void()> change) {
+  const std::lock_guard lock(chainLock_);
+  change();
 }
 
 void ProcessingChain::CloseAll() {

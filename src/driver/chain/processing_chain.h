@@ -13,6 +13,7 @@
 #include "driver/chain/buffer_func.h"
 #include "driver/chain/device_func_obj.h"
 #include "driver/chain/step_description.h"
+#include "qx/function_ref.h"
 
 namespace qx {
 
@@ -49,11 +50,15 @@ class ProcessingChain {
 
   void UpdateFuncObjRequestCount(std::size_t count);
   void UpdateAll();
+  // Takes the chain lock: call it with no other lock held.
+  void WhileNoStepRuns(FunctionRef<void()> change);
   void CloseAll();
   void DeleteAll();
 
  private:
-  bool TryExecute(CFuncObj& step, CProcHead& request) const;
+  // False when `run` returns false or raises; an exception is logged.
+  bool TryRun(FunctionRef<bool()> run) const;
+  void FindTail();
   void LogCorruption() const;
 
   CDriver& owner_;

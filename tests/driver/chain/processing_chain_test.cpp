@@ -61,15 +61,20 @@ TEST(ProcessingChain, RunsItsStepsAsTheyAreLinkedAndUpdatesThemByTheirIds) {
   EXPECT_EQ(driver.StepResultOf(0, "Buffer"), "Applied");
 }
 
-TEST(ProcessingChain, ReportsAnIdThatIsTaken) {
+TEST(ProcessingChain, ReportsAnIdThatIsTakenAndNoLongerMovesItsTail) {
   std::string calls;
   TestDriver driver({.customSteps = [&](CDriver& owner) {
     std::vector<FuncObjInsertion> steps;
     steps.push_back({std::make_unique<WitnessStep>(owner, "a", calls), kDevice, kBuffer});
+    // Linked behind the buffer step, but the chain is corrupt by now: the tail stays.
+    steps.push_back({std::make_unique<WitnessStep>(owner, "b", calls), kBuffer, kLUT});
     return steps;
   }});
   EXPECT_THAT(driver.LogText(), HasSubstr("List of function objects has been corrupted!"));
+  EXPECT_THAT(driver.LogText(), HasSubstr(": 7: "));  // the second check lists "b" too
+  EXPECT_EQ(std::exchange(calls, {}), "b");           // registered, so it is updated
   EXPECT_EQ(driver.ResultOf(driver.Capture()), "OK");
+  EXPECT_EQ(calls, "aa");  // prepared from the buffer step, and executed up to it
 }
 
 TEST(ProcessingChain, EndsARequestThatAStepFailsOnceAndWithoutItsBuffer) {
