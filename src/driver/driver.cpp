@@ -150,6 +150,7 @@ void CDriver::UpdateEventVisibility() const {
 
 LogMsgWriter& CDriver::Log() const { return device_.Log(); }
 DeviceBase& CDriver::Device() const { return device_; }
+const NamedSettings& CDriver::Settings() const { return *settings_; }
 CMemMGR& CDriver::MemoryManager() const { return *memory_; }
 CComponentRef CDriver::CreateIOSubsystem() { return tree_->CreateIOSubsystem(); }
 void CDriver::PulseSettingAttr26() { settings_->PulseSettingAttr26(); }

@@ -52,6 +52,7 @@ class CDriver {
   LogMsgWriter& Log() const;
   DeviceBase& Device() const;
   const DriverLists& Lists() const { return lists_; }
+  const NamedSettings& Settings() const;
   CComponentRef GetCallbackList() const { return lists_.callbacks; }
   CComponentRef GetInvisibleList() const { return lists_.hidden; }
 

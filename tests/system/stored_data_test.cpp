@@ -80,5 +80,35 @@ TEST_F(StoredData, UserDataIsReadBackFromTheBoard) {
   EXPECT_EQ(Plugin().FindDevice("OC0001")["UserData/Entries"].Count(), 0);
 }
 
+// A load deletes the derived settings and makes them anew, and the new ones may take the old ones'
+// handles. Requests prepared before it keep to their setting's name.
+TEST_F(StoredData, LoadLeavesQueuedAndHeldRequestsOnTheSettingOfTheSameName) {
+  Open("OD0001");
+  for (const char* name : {"B", "A"}) At("Methods/CreateSetting").Run(name, "Base");
+  Set({{"ImagingSubsystem/Setting/B/Camera/AoiMode", "User"},
+       {"Camera/TriggerMode", "OnRisingEdge"},
+       {"Camera/ImageRequestTimeout_ms", "0"}});
+  At("Methods/CreateRequestControl").Run("ToB", "Base");
+  Set("ImagingSubsystem/ImageRequestCtrl/ToB/Setting", "B");
+  const int toB = 1;
+  At("Methods/SaveSettings").Run("Stored", kStoreInRegistry, StorageScope::kUser);
+
+  Device().Request(toB);
+  ASSERT_TRUE(Board().WaitForSnaps(1));
+  Board().DriveEdge(SdkEdge::kRising);
+  const host::Frame held = NextFrame();
+  for (int i = 0; i < 3; ++i) Device().Request(toB);
+  ASSERT_TRUE(Board().WaitForSnaps(3));
+
+  At("Methods/LoadSettings").Run("Stored", kStoreInRegistry, StorageScope::kUser);
+  EXPECT_EQ(held["Info/SettingUsed"].GetText(), "B");
+  for (int i = 0; i < 3; ++i) {
+    Board().DriveEdge(SdkEdge::kRising);
+    const host::Frame frame = NextFrame();
+    EXPECT_EQ(Summary(frame), "OK Mono8 100x100");
+    EXPECT_EQ(frame["Info/SettingUsed"].GetText(), "B");
+  }
+}
+
 }  // namespace
 }  // namespace qx

@@ -77,8 +77,7 @@ void CMemMGR::CreateBase(CComponentRef imagingSubsystem, CComponentRef hiddenLis
     SetLevelRecursive(list, FeatureLevel::kGuru);
     pool_ = list.CreateDerivedList(poolTemplate_, "");
   } catch (const Eqx& error) {
-    log_.writeError("%s: ERROR!!! %s(%d)\n", "qx::CMemMGR::CreateBase", error.what(),
-                    error.getErrorCode());
+    LogFailure(log_, "qx::CMemMGR::CreateBase", error, kErrorWording);
   }
 }
 

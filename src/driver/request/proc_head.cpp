@@ -6,6 +6,7 @@
 
 #include "driver/driver.h"
 #include "driver/image/image_buffer.h"
+#include "driver/settings/named_settings.h"
 #include "runtime/property/scopes.h"
 
 namespace qx {
@@ -136,11 +137,14 @@ int CProcHead::ValidateAndConfigureUserBuffer() {
 }
 
 void CProcHead::Configure(CComponentRef requestControl) {
+  // Read before the handle, so that a replacement in between is still followed.
+  const std::uint32_t replacements = driver_.Settings().Replacements();
   const CComponentRef control = requestControl.Contents();
   const CComponentRef setting{
       EntryOf(control, request_control_entry::kSetting).ReadAs<HComponent>()};
-  if (const int stamp = setting.GetAttr15(); stamp != settingStamp_) {
-    BindSetting(setting);
+  if (const int stamp = setting.GetAttr15();
+      stamp != settingStamp_ || replacements != settingReplacements_) {
+    BindSetting(setting, replacements);
     settingStamp_ = stamp;
   }
   mode_ = EntryOf(control, request_control_entry::kMode).ReadAs<TImageRequestControlMode>();
@@ -153,8 +157,18 @@ void CProcHead::Configure(CComponentRef requestControl) {
   negotiation.scalingTaken = false;
 }
 
-void CProcHead::BindSetting(CComponentRef setting) {
+void CProcHead::FollowReplacedSetting() {
+  const NamedSettings& settings = driver_.Settings();
+  const std::uint32_t replacements = settings.Replacements();
+  if (replacements == settingReplacements_) return;
+  BindSetting(settings.SettingNamed(settingName_), replacements);
+  settingStamp_.reset();  // the next Configure reads the control's choice anew
+}
+
+void CProcHead::BindSetting(CComponentRef setting, std::uint32_t replacements) {
   EntryOf(infoList_, info_entry::kSettingUsed).WriteInt(static_cast<int>(setting.Handle()));
+  settingName_ = setting.Name();
+  settingReplacements_ = replacements;
   setting_ = setting.Contents();
   imageProcessing_ = EntryOf(setting_, setting_entry::kImageProcessing).Contents();
   imageDestination_ = EntryOf(setting_, setting_entry::kImageDestination).Contents();

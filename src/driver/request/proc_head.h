@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "driver/image/image_layout.h"
@@ -124,6 +125,9 @@ class CProcHead {
 
   // Readies the request for an acquisition as that request control describes it.
   void Configure(CComponentRef requestControl);
+  // Takes the setting of the same name when a load has replaced the settings since. Under the
+  // chain lock, which the load holds while it replaces them.
+  void FollowReplacedSetting();
   TImageRequestControlMode Mode() const { return mode_; }
   int ResultQueue() const { return resultQueue_; }
   void SetSequenceNumber(std::uint32_t number) { sequenceNumber_ = number; }
@@ -151,7 +155,7 @@ class CProcHead {
     std::optional<TImageProcessingResult> recorded;
   };
 
-  void BindSetting(CComponentRef setting);
+  void BindSetting(CComponentRef setting, std::uint32_t replacements);
   void UpdateRequestInfoVisibility(CComponentRef switches) const;
   void PublishStepResults();
 
@@ -173,6 +177,9 @@ class CProcHead {
   // Taken anew when the setting's stamp differs: no two lists ever have the same.
   std::optional<int> settingStamp_;
   std::optional<int> requestInfoStamp_;
+  // What the setting is found by again after it was replaced, and how many replacements it knows.
+  std::string settingName_;
+  std::uint32_t settingReplacements_ = 0;
   CComponentRef setting_;
   CComponentRef imageProcessing_;
   CComponentRef imageDestination_;

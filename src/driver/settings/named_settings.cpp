@@ -88,11 +88,7 @@ SettingChoices NoteChoices(CComponentRef controls) {
   return choices;
 }
 
-void RenewChoices(const SettingChoices& choices, CComponentRef settings) {
-  for (const auto& [choice, name] : choices) {
-    choice.WriteString(settings.HasChild(name) ? name : kBaseSettingName);
-  }
-}
+int HandleValue(CComponentRef setting) { return static_cast<int>(setting.Handle()); }
 
 }  // namespace
 
@@ -124,7 +120,7 @@ CComponentRef NamedSettings::CreateSetting(const std::string& name,
       basedOn.empty() ? lists_.settingTemplate : lists_.settings.FindChild(basedOn);
   const CComponentRef setting = lists_.settings.CreateDerivedList(source, name);
   if (basedOn.empty()) {
-    controlTemplate_.Child(control_entry::kSetting).WriteInt(static_cast<int>(setting.Handle()));
+    controlTemplate_.Child(control_entry::kSetting).WriteInt(HandleValue(setting));
   } else {
     setting.Child(setting_entry::kBasedOn).WriteString(basedOn);
   }
@@ -134,7 +130,7 @@ CComponentRef NamedSettings::CreateSetting(const std::string& name,
 
 void NamedSettings::OfferSetting(CComponentRef setting) const {
   const std::string name = setting.Name();
-  const auto value = static_cast<int>(setting.Handle());
+  const int value = HandleValue(setting);
   controlTemplate_.Child(control_entry::kSetting).AddDictEntry(name, value);
   SettingUsed().AddDictEntry(name, value);
 }
@@ -158,8 +154,18 @@ HierarchyMap NamedSettings::Hierarchy() const {
 
 // The new settings take over the handles of the old ones, in another order: what was chosen by
 // handle must be chosen again by name.
-void NamedSettings::ReplaceDerivedSettings(const HierarchyMap& hierarchy) const {
+void NamedSettings::ReplaceDerivedSettings(const HierarchyMap& hierarchy) {
   const SettingChoices choices = NoteChoices(lists_.requestControls);
+  SettingNames replaced;
+  for (const CComponentRef setting : lists_.settings.Entries()) {
+    if (setting != lists_.baseSetting) replaced.emplace(HandleValue(setting), setting.Name());
+  }
+  // A request that reads the grown count also reads the renewed controls.
+  const auto renew = [&] {
+    for (const auto& [choice, name] : choices) choice.WriteInt(HandleValue(SettingNamed(name)));
+    replacements_.fetch_add(1, std::memory_order_release);
+    RenewSettingsUsed(replaced);
+  };
   WithdrawSettings();
   OfferSetting(lists_.baseSetting);
   try {
@@ -168,10 +174,25 @@ void NamedSettings::ReplaceDerivedSettings(const HierarchyMap& hierarchy) const 
     }
     CreateSettingsFromHierarchy(hierarchy, kBaseSettingName);
   } catch (const Eqx&) {
-    RenewChoices(choices, lists_.settings);
+    renew();
     throw;
   }
-  RenewChoices(choices, lists_.settings);
+  renew();
+}
+
+// Also in the requests that the application holds, which have done with their setting.
+void NamedSettings::RenewSettingsUsed(const SettingNames& replaced) const {
+  for (const CComponentRef request : lists_.requests.Entries()) {
+    const CComponentRef used = request.Child(request_entry::kInfo).Child(info_entry::kSettingUsed);
+    const auto found = replaced.find(used.ReadInt());
+    if (found != replaced.end()) {
+      used.WriteInt(HandleValue(SettingNamed(found->second)));
+    }
+  }
+}
+
+CComponentRef NamedSettings::SettingNamed(const std::string& name) const {
+  return lists_.settings.HasChild(name) ? lists_.settings.FindChild(name) : lists_.baseSetting;
 }
 
 void NamedSettings::CreateSettingsFromHierarchy(const HierarchyMap& hierarchy,

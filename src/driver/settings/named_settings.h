@@ -1,7 +1,11 @@
 // The lists that an application creates by name: acquisition settings, and the request controls
-// that choose among them. It keeps no state outside the tree, so any thread may call it.
+// that choose among them. Beyond the tree it keeps only a count of the loads that replaced the
+// settings, so any thread may call it; ReplaceDerivedSettings wants the chain lock.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 
@@ -27,9 +31,15 @@ class NamedSettings {
   CComponentRef CreateRequestControl(const std::string& name, const std::string& source) const;
 
   HierarchyMap Hierarchy() const;
-  // Deletes every setting but the first, and creates those of the hierarchy. Each request control
-  // stays on the setting of the same name, or falls back to the first.
-  void ReplaceDerivedSettings(const HierarchyMap& hierarchy) const;
+  // Deletes every setting but the first, and creates those of the hierarchy. Each request control,
+  // and each request's "SettingUsed", stays on the setting of the same name, or falls back to the
+  // first. Call it under the chain lock, so that no step reads a setting meanwhile.
+  void ReplaceDerivedSettings(const HierarchyMap& hierarchy);
+  // Grows with each replacement, once the request controls are renewed. A request prepared before
+  // then takes the setting of the same name through SettingNamed.
+  std::uint32_t Replacements() const { return replacements_.load(std::memory_order_acquire); }
+  // Or the first setting, when there is none of that name.
+  CComponentRef SettingNamed(const std::string& name) const;
 
   // Runs the change handlers of the step that depends on the camera, in all settings.
   void PulseSettingAttr26() const;
@@ -41,6 +51,9 @@ class NamedSettings {
   void OfferSetting(CComponentRef setting) const;
   void WithdrawSettings() const;
   CComponentRef SettingUsed() const;
+  // The names of the settings that a replacement deletes, by their handles.
+  using SettingNames = std::map<int, std::string>;
+  void RenewSettingsUsed(const SettingNames& replaced) const;
   void CreateSettingsFromHierarchy(const HierarchyMap& hierarchy, const std::string& parent) const;
   int DriverCreateSetting(std::span<UParam> params);
   int DriverCreateRequestControl(std::span<UParam> params);
@@ -51,6 +64,7 @@ class NamedSettings {
   const DriverLists& lists_;
   const LogMsgWriter& log_;
   CComponentRef controlTemplate_;
+  std::atomic<std::uint32_t> replacements_{0};
 };
 
 }  // namespace qx

@@ -30,7 +30,7 @@ std::string FailureText(const char* action, const std::string& name, const Eqx& 
 }  // namespace
 
 StoredSettings::StoredSettings(const DriverLists& lists, const DeviceBase& device,
-                               const NamedSettings& settings, ProcessingChain& chain)
+                               NamedSettings& settings, ProcessingChain& chain)
     : lists_(lists), device_(device), log_(device.Log()), settings_(settings), chain_(chain) {
   using namespace method_entry;
   using Self = StoredSettings;
@@ -78,7 +78,9 @@ int StoredSettings::LoadSettings(const Place& place, UpdateSteps update) const {
   if (const int code = FindStored(name, flags, scope); code != kNoError) return code;
   try {
     const HierarchyMap hierarchy = SettingHierarchyProcessor(log_).query(name, flags, scope);
-    if (hierarchy.size() > 1) settings_.ReplaceDerivedSettings(hierarchy);
+    if (hierarchy.size() > 1) {
+      chain_.WhileNoStepRuns([&] { settings_.ReplaceDerivedSettings(hierarchy); });
+    }
     LoadValues(lists_.driverData, place, update);
     return kNoError;
   } catch (const Eqx& error) {

@@ -23,7 +23,7 @@ constexpr StorageFlags GetSettingStorageFlags(StorageFlags flags) {
 
 class StoredSettings {
  public:
-  StoredSettings(const DriverLists& lists, const DeviceBase& device, const NamedSettings& settings,
+  StoredSettings(const DriverLists& lists, const DeviceBase& device, NamedSettings& settings,
                  ProcessingChain& chain);
 
   const LogMsgWriter& Log() const { return log_; }
@@ -68,7 +68,7 @@ class StoredSettings {
   const DriverLists& lists_;
   const DeviceBase& device_;
   const LogMsgWriter& log_;
-  const NamedSettings& settings_;
+  NamedSettings& settings_;
   ProcessingChain& chain_;
 };
 
