@@ -76,11 +76,6 @@ class BayerMosaicConversion {
                                                  const TIMAGE& destination) const;
   void ConvertPackedInterpolationToRGBPlanar(const TIMAGE& source, const TIMAGE& destination) const;
 
-  static constexpr int RowParity(int parity, int row) {
-    if (row % 2 == 0) return parity;
-    return ParityAt(parity >= bmpGR && parity <= bmpGB ? parity : bmpGB, 0, row);
-  }
-
   // The truncated mean of each colour over an area of a four-channel 8-bit or a deep RGB image; 0
   // for any other image and for an empty area.
   static Rgb<int> SumChannels(const TIMAGE& image, const PixelArea& area);
