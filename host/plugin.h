@@ -1,5 +1,6 @@
 // A loaded driver and the devices it has found. A process has one at a time. The driver stays
-// loaded until this object and every device opened through it are gone.
+// loaded until this object and every device opened through it are gone. Any thread may call; the
+// driver's exports are called one at a time.
 #pragma once
 
 #include <memory>

@@ -24,12 +24,6 @@ void BoardControl::SetPictures(std::vector<Picture> pictures, int input) {
   board_->camera.SupplyPictures(std::move(pictures), input);
 }
 
-void BoardControl::SetMosaic(TBayerMosaicParity mosaic) { board_->camera.SupplyMosaic(mosaic); }
-
-void BoardControl::SetFrameRate(double framesPerSecond) {
-  board_->snaps.SupplyFrameRate(framesPerSecond);
-}
-
 void BoardControl::DriveEdge(SdkEdge edge) { board_->snaps.DriveEdge(edge); }
 
 void BoardControl::SetInputs(std::uint32_t bits) { board_->inputs = bits; }

@@ -24,7 +24,6 @@
 #include "board/camera/picture.h"
 #include "qx/board_sdk.h"
 #include "qx/export.h"
-#include "qx/pixel_format.h"
 
 namespace qx::board {
 
@@ -66,12 +65,10 @@ class QX_EXPORT BoardControl {
   explicit BoardControl(std::string_view serial);
   explicit BoardControl(int index);
 
-  // The cameras. What is set here outranks the environment. Pictures are shown in turn; input 0
-  // stands for all video inputs (counted from 1) that have none of their own.
+  // The cameras. Pictures set here outrank QX_BOARD_PICTURE and are shown in turn; input 0 stands
+  // for all video inputs (counted from 1) that have none of their own.
   void SetPicture(Picture picture, int input = 0);
   void SetPictures(std::vector<Picture> pictures, int input = 0);
-  void SetMosaic(TBayerMosaicParity mosaic);
-  void SetFrameRate(double framesPerSecond);
 
   // The connectors. An edge that finds no snap queued is lost: see WaitForSnaps.
   void DriveEdge(SdkEdge edge);
@@ -90,12 +87,13 @@ class QX_EXPORT BoardControl {
   void StallNextFrame(int lines);  // never ends, unless by a stop edge or an abort
   void SkipNextFrame();            // no result carries its id
   void ShiftNextFrameId(int difference);
-  void EndNextFrameWith(int resultWord);
+  void EndNextFrameWith(int resultWord);  // and no lines
   void FailNextFrameWait(int waitCode);
 
   // Calls, by the names in the call record. Those with a result code (AbortSnap, the kernel's,
-  // qxGetUserE2PromData) return `code`; the others make it their device's error word. Only an abort
-  // and a mere warning let the call take effect.
+  // qxGetUserE2PromData) return `code`; the others make it their device's error word. Only an
+  // abort, a wait and a mere warning still take effect. Opening and closing are only recorded:
+  // FailNextOpen plans what an open does.
   void FailNextCall(std::string operation, int code, std::string text = {}, int times = 1);
   void FailNextOpen(OpenFault fault);
   void SendLogMessage(const std::string& message);  // to the open device's log callback

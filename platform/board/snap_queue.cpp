@@ -71,8 +71,7 @@ void SnapQueue::Abort(SdkAbortMode mode) {
 // The time between two snaps that the board starts by itself; zero is at once.
 Clock::duration SnapQueue::Interval() const {
   if (trigger_.mode == SdkTriggerMode::kFreeRunning) {
-    const double rate = suppliedFrameRate_.value_or(frameRate_);
-    const std::chrono::duration<double> seconds(rate > 0 ? 1 / rate : 0);
+    const std::chrono::duration<double> seconds(frameRate_ > 0 ? 1 / frameRate_ : 0);
     return std::chrono::round<Clock::duration>(seconds);
   }
   const bool periodic = trigger_.mode == SdkTriggerMode::kFrame && trigger_.periodMs > 0;
@@ -121,10 +120,6 @@ void SnapQueue::ChangeTiming(Change change) {
 
 void SnapQueue::SetTrigger(const Trigger& trigger) {
   ChangeTiming([&] { trigger_ = trigger; });
-}
-
-void SnapQueue::SupplyFrameRate(double frameRate) {
-  ChangeTiming([&] { suppliedFrameRate_ = frameRate; });
 }
 
 // A trigger that finds no snap is lost.

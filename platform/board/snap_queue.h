@@ -64,8 +64,7 @@ class SnapQueue {
 
   Counters& GetCounters() { return counters_; }
 
-  // For the control interface. The rate outranks that of Restart, and outlasts it.
-  void SupplyFrameRate(double frameRate);
+  // For the control interface.
   void AddFault(FrameFault fault);
   int Count();
   bool WaitForCount(int count, int timeoutMs);
@@ -123,7 +122,6 @@ class SnapQueue {
 
   Trigger trigger_;
   double frameRate_ = 0;
-  std::optional<double> suppliedFrameRate_;
   TimePoint firstBeat_;  // paced snaps start a whole number of intervals after it
   TimePoint busyUntil_;  // and later than this
 

@@ -84,11 +84,6 @@ namespace {
 template <typename L>
 using Constants = std::array<SampleOf<L>, L::kChannels>;
 
-template <typename Sample>
-bool IsShift(int bits) {
-  return bits >= 0 && bits < std::numeric_limits<Sample>::digits;
-}
-
 // Runs a row kernel over all samples. Gaps in the layout get the constant that changes nothing.
 template <typename L, typename Kernel, typename... Extra>
 PrimitiveStatus Combine(Kernel kernel, ViewOf<L> image, const Constants<L>& constants,

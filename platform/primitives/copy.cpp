@@ -1,7 +1,6 @@
 #include "primitives/copy.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "primitives/detail/chunk.h"
 
@@ -182,7 +181,7 @@ PrimitiveStatus Widen(ImageView<const uint8_t> source, ImageView<uint16_t> desti
 
 PrimitiveStatus ShiftAndNarrow(ImageView<const uint16_t> source, ImageView<uint8_t> destination,
                                int shift) {
-  if (shift < 0 || shift >= std::numeric_limits<uint16_t>::digits) return kPrimitiveBadArgument;
+  if (!IsShift<uint16_t>(shift)) return kPrimitiveBadArgument;
   const auto kernel = QX_KERNEL(NarrowRow);
   return ForEachRow([&](auto... row) { kernel(row..., shift); }, source, destination);
 }

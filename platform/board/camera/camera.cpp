@@ -67,7 +67,7 @@ Camera::Reel::Reel(std::vector<Picture> pictures) {
 void Camera::Connect(std::vector<Picture> pictures, TBayerMosaicParity mosaic) {
   const std::scoped_lock lock(mutex_);
   connected_ = Reel(std::move(pictures));
-  connectedMosaic_ = mosaic;
+  mosaic_ = mosaic;
   for (auto& [input, reel] : supplied_) reel.framesShown = 0;
 }
 
@@ -75,11 +75,6 @@ void Camera::SupplyPictures(std::vector<Picture> pictures, int input) {
   const std::scoped_lock lock(mutex_);
   supplied_.erase(input);
   if (!pictures.empty()) supplied_.emplace(input, std::move(pictures));
-}
-
-void Camera::SupplyMosaic(TBayerMosaicParity mosaic) {
-  const std::scoped_lock lock(mutex_);
-  suppliedMosaic_ = mosaic;
 }
 
 Camera::Reel& Camera::ReelFor(int input) {
@@ -109,7 +104,7 @@ void Camera::Deliver(const FrameOrder& order, int lines) {
       const Recipe recipe{.encoding = encoding,
                           .depth = order.depth,
                           .gains = order.gains[i],
-                          .mosaic = suppliedMosaic_.value_or(connectedMosaic_),
+                          .mosaic = mosaic_,
                           .firstColumn = x % GroupOf(encoding).pixels != 0};
       const std::ptrdiff_t lineBytes = LineBytes(encoding, order.width);
       const std::ptrdiff_t pitch = lineBytes * layout.inputs;

@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 #include "board/camera/picture.h"
@@ -42,10 +41,9 @@ class Camera {
   // Starts over with what the environment names. Without pictures that is the test scene.
   void Connect(std::vector<Picture> pictures, TBayerMosaicParity mosaic);
 
-  // These outrank what Connect brings, and outlast it. Input 0 stands for all that have no
-  // pictures of their own; an empty list withdraws the pictures.
+  // These pictures outrank those that Connect brings, and outlast them. Input 0 stands for all
+  // inputs that have none of their own; an empty list withdraws the pictures.
   void SupplyPictures(std::vector<Picture> pictures, int input);
-  void SupplyMosaic(TBayerMosaicParity mosaic);
 
   // Stores the first `lines` lines of the next frame.
   void Deliver(const FrameOrder& order, int lines);
@@ -75,8 +73,7 @@ class Camera {
   std::mutex mutex_;
   Reel connected_;
   std::map<int, Reel> supplied_;
-  TBayerMosaicParity connectedMosaic_ = bmpUndefined;
-  std::optional<TBayerMosaicParity> suppliedMosaic_;
+  TBayerMosaicParity mosaic_ = bmpUndefined;
   std::int64_t deliveries_ = 0;
 };
 

@@ -8,7 +8,8 @@
 
 namespace qx::board {
 
-// Both return 0, or a negative value for what the kernel does not know.
+// Both return 0, the code of a planned failure, or a negative value for what the kernel does not
+// know.
 int CallKernel(Board& board, std::string_view signature, va_list arguments);
 int ReadNodeProperty(Board& board, const char* node, const char* property, int& value);
 

@@ -1,4 +1,4 @@
-// A board's capture memory: whole pages, which cost nothing until they are touched.
+// A board's capture memory: whole pages, resident from the start.
 #pragma once
 
 #include <cstddef>

@@ -43,6 +43,12 @@ inline constexpr Sample kMaxSample = std::numeric_limits<Sample>::max();
 
 inline constexpr uint8_t kNeutralChroma = 128;
 
+// The shifts that a sample takes: from 0 to one bit fewer than it has.
+template <typename Sample>
+constexpr bool IsShift(int bits) {
+  return bits >= 0 && bits < std::numeric_limits<Sample>::digits;
+}
+
 inline bool IsEmpty(RegionSize size) { return size.width < 1 || size.height < 1; }
 
 template <typename Sample>
