@@ -17,6 +17,10 @@ class ListTable {
   static constexpr ListId kRootId = 1;
   static constexpr ListId kLastId = 0xFFFE;
 
+  // Room for every ID from the start: since IDs are reused late, the table would otherwise grow
+  // with every list made until all were used once, and copy itself under the store's lock.
+  ListTable() { lists_.reserve(std::size_t{kLastId} + 1); }
+
   List* Find(ListId id) const { return id < lists_.size() ? lists_[id] : nullptr; }
 
   void RequireRoomFor(std::size_t count) const {
