@@ -8,6 +8,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <shared_mutex>
 #include <thread>
 
 #include "system/system_test.h"
@@ -18,6 +19,12 @@ namespace {
 constexpr int kRequests = 6;
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
+// A second setting, which a stored load deletes and makes anew, and the request control on it.
+constexpr char kDerived[] = "Narrow";
+constexpr int kToDerived = 1;
+constexpr int kDerivedLeft = 12;
+constexpr int kDerivedWidth = 40;
+constexpr int kDerivedHeight = 32;
 
 int Scene(int x, int y) { return (3 * x + 5 * y) & 0xFF; }
 
@@ -25,7 +32,7 @@ int Scene(int x, int y) { return (3 * x + 5 * y) & 0xFF; }
 class BusyDevice {
  public:
   BusyDevice(host::Plugin& plugin, const std::string& serial, bool decoupled, const char* pool)
-      : board_(serial), device_(Open(plugin, serial, decoupled)) {
+      : board_(serial), device_(Open(plugin, serial, decoupled)), stored_("Busy" + serial) {
     board_.SetPicture(board::PaintPicture(256, 256, 8, Scene));
     device_["System/RequestCount"].Set(kRequests);
     device_["ImagingSubsystem/ImageMemoryManager/Mode"].Set(pool);
@@ -33,6 +40,18 @@ class BusyDevice {
     device_["Camera/AoiMode"].Set("User");
     device_["Camera/Aoi/W"].Set(kWidth);
     device_["Camera/Aoi/H"].Set(kHeight);
+
+    device_["Methods/CreateSetting"].Run(kDerived, "Base");
+    const std::string derived = std::string("ImagingSubsystem/Setting/") + kDerived + "/";
+    device_[derived + "Camera/AoiMode"].Set("User");
+    device_[derived + "Camera/Aoi/X"].Set(kDerivedLeft);
+    device_[derived + "Camera/Aoi/W"].Set(kDerivedWidth);
+    device_[derived + "Camera/Aoi/H"].Set(kDerivedHeight);
+    device_[derived + "ImageProcessing/Mirror/MirrorModeGlobal"].Set("LeftRight");
+    device_["Methods/CreateRequestControl"].Run(kDerived, "Base");
+    device_[std::string("ImagingSubsystem/ImageRequestCtrl/") + kDerived + "/Setting"].Set(
+        kDerived);
+    device_["Methods/SaveSettings"].Run(stored_, kStoreInRegistry, StorageScope::kUser);
   }
 
   // One thread's share of the work.
@@ -40,7 +59,7 @@ class BusyDevice {
     std::mt19937 random(seed);
     for (int turn = 0; turn < 150; ++turn) {
       Disturb(random() % 40, withResets);
-      if (device_.TryRequest()) ++outstanding_;
+      Request(random() % 3 == 0 ? kToDerived : 0);
       if (random() % 4 != 0) Collect(std::chrono::milliseconds(2));
     }
   }
@@ -91,6 +110,21 @@ class BusyDevice {
         return device_["ImageDestination/PixelFormat"].Set("Auto");
       case 9:
         if (withResets) device_.Reset();
+        return;
+      case 10: {
+        // Puts back what the cases above change, and replaces the derived setting.
+        const std::unique_lock lock(loading_);
+        device_["Methods/LoadSettings"].Run(stored_, kStoreInRegistry, StorageScope::kUser);
+      }
+    }
+  }
+
+  // Under a lock, so that no thread collects the request before its control is noted.
+  void Request(int control) {
+    const std::lock_guard lock(mutex_);
+    if (const std::optional<int> number = device_.TryRequest(control)) {
+      controls_.at(*number) = control;
+      ++outstanding_;
     }
   }
 
@@ -105,23 +139,41 @@ class BusyDevice {
     --outstanding_;
     std::atomic<bool>& held = held_.at(frame->RequestNumber());
     EXPECT_FALSE(held.exchange(true)) << "a request was delivered twice";
-    if (frame->IsOk()) Check(*frame);
+    if (frame->IsOk()) Check(*frame, ControlOf(frame->RequestNumber()));
     held = false;
     return true;
   }
 
-  // Whichever settings the frame was made with, it tells them.
-  void Check(const host::Frame& frame) {
+  int ControlOf(int number) {
+    const std::lock_guard lock(mutex_);
+    return controls_.at(number);
+  }
+
+  // The setting follows from the control. The base setting's values change, and its frames tell
+  // them; only loads touch the derived setting, and they put back the same values.
+  void Check(const host::Frame& frame, int control) {
+    const bool derived = control == kToDerived;
+    {
+      // The name is told by the setting's handle, which a load replaces: it reads right once the
+      // load is over.
+      const std::shared_lock lock(loading_);
+      EXPECT_EQ(frame["Info/SettingUsed"].GetText(), derived ? kDerived : "Base");
+    }
     const host::Picture& image = frame.Image();
-    ASSERT_EQ(std::pair(image.width, image.height), std::pair(kWidth, kHeight));
+    const auto [width, height] =
+        derived ? std::pair(kDerivedWidth, kDerivedHeight) : std::pair(kWidth, kHeight);
+    ASSERT_EQ(std::pair(image.width, image.height), std::pair(width, height));
     const bool mirrored = frame["Info/ImageProcessingResults/Mirror"].GetText() == "Applied";
     const int left = frame["Image/OffsetX"].Get();
+    if (derived) {
+      EXPECT_EQ(std::pair(mirrored, left), std::pair(true, kDerivedLeft));
+    }
     const int size = image.format == ibpfMono16 ? 2 : 1;  // widened, the value is the high byte
     int wrong = 0;
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
         wrong +=
-            image.Line(y)[x * size + size - 1] != Scene(left + (mirrored ? kWidth - 1 - x : x), y);
+            image.Line(y)[x * size + size - 1] != Scene(left + (mirrored ? width - 1 - x : x), y);
       }
     }
     EXPECT_EQ(wrong, 0);
@@ -133,8 +185,11 @@ class BusyDevice {
   board::BoardControl board_;
   host::Device device_;
   std::atomic<int> outstanding_ = 0;  // exact only until the first reset
+  const std::string stored_;          // the name the device's settings are saved under
   std::array<std::atomic<bool>, kRequests> held_{};
-  std::mutex mutex_;
+  std::shared_mutex loading_;              // held alone by a load
+  std::mutex mutex_;                       // guards the two below
+  std::array<int, kRequests> controls_{};  // by which each request was queued last
   std::set<int> goodFrames_;
 };
 
@@ -202,7 +257,7 @@ TEST_F(Endurance, ClosingWithRequestsQueuedLeavesNothingBehind) {
   EXPECT_LE(EntriesOf("/proc/self/task"), threads);
   EXPECT_EQ(EntriesOf("/proc/self/fd"), descriptors);
   EXPECT_EQ(host::Component{kRootHandle}.Count(), lists);
-  // The tree's table of list IDs grows by some 10 bytes a list until every ID has been used once.
+  // The tree notes each released list ID, in two bytes, until every ID has been used once.
   EXPECT_LE(heapInUse(), heap + 256 * 1024);  // the leak sanitizer finds what is smaller
 }
 

@@ -1,7 +1,8 @@
 // Owns a device's steps, links them and runs them. It is assembled while the device is opened, and
 // its shape is constant afterwards.
 //
-// The chain lock lets one thread at a time run or update the steps. It is the outermost lock.
+// The chain lock lets one thread at a time run or update the steps. Of the driver's locks only the
+// settings' replacement lock (NamedSettings) comes before it.
 #pragma once
 
 #include <map>

@@ -1,5 +1,9 @@
 #include "driver/request/request_methods.h"
 
+#include <shared_mutex>
+
+#include "driver/driver.h"
+#include "driver/settings/named_settings.h"
 #include "runtime/property/method_bridge.h"
 #include "runtime/text.h"
 
@@ -41,6 +45,8 @@ int RequestMethods::ImageRequestSingle(int controlNumber) {
         isPosition ? lists_.requestControls.Child(static_cast<EntryIndex>(controlNumber))
                    : CComponentRef{};
     const CComponentRef control = entry.Contents();
+    // Else a load could delete the setting under the request, or leave it without its values.
+    const std::shared_lock keep(chain_.Owner().Settings().ReplacementLock());
     const auto mode =
         control.EntryAt(request_control_entry::kMode).ReadAs<TImageRequestControlMode>();
     return mode == TImageRequestControlMode::kUpdateBufferLayout ? UpdateBufferLayout(control)

@@ -1,11 +1,13 @@
 // The lists that an application creates by name: acquisition settings, and the request controls
 // that choose among them. Beyond the tree it keeps only a count of the loads that replaced the
-// settings, so any thread may call it; ReplaceDerivedSettings wants the chain lock.
+// settings and the lock against them, so any thread may call it; ReplaceDerivedSettings wants
+// both that lock and the chain lock.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <shared_mutex>
 #include <span>
 #include <string>
 
@@ -33,8 +35,11 @@ class NamedSettings {
   HierarchyMap Hierarchy() const;
   // Deletes every setting but the first, and creates those of the hierarchy. Each request control,
   // and each request's "SettingUsed", stays on the setting of the same name, or falls back to the
-  // first. Call it under the chain lock, so that no step reads a setting meanwhile.
+  // first. Call it under the chain lock, so that no step reads a setting meanwhile, and with the
+  // replacement lock held exclusively until the new settings have their stored values.
   void ReplaceDerivedSettings(const HierarchyMap& hierarchy);
+  // Shared while a request is bound to its setting and prepared. Taken with no other lock held.
+  std::shared_mutex& ReplacementLock() const { return replacementLock_; }
   // Grows with each replacement, once the request controls are renewed. A request prepared before
   // then takes the setting of the same name through SettingNamed.
   std::uint32_t Replacements() const { return replacements_.load(std::memory_order_acquire); }
@@ -65,6 +70,7 @@ class NamedSettings {
   const LogMsgWriter& log_;
   CComponentRef controlTemplate_;
   std::atomic<std::uint32_t> replacements_{0};
+  mutable std::shared_mutex replacementLock_;
 };
 
 }  // namespace qx

@@ -1,5 +1,6 @@
 #include "driver/settings/stored_settings.h"
 
+#include <mutex>
 #include <utility>
 
 #include "driver/chain/processing_chain.h"
@@ -78,7 +79,10 @@ int StoredSettings::LoadSettings(const Place& place, UpdateSteps update) const {
   if (const int code = FindStored(name, flags, scope); code != kNoError) return code;
   try {
     const HierarchyMap hierarchy = SettingHierarchyProcessor(log_).query(name, flags, scope);
+    // Until their stored values are in, the new settings hold those of their parents.
+    std::unique_lock replacing(settings_.ReplacementLock(), std::defer_lock);
     if (hierarchy.size() > 1) {
+      replacing.lock();
       chain_.WhileNoStepRuns([&] { settings_.ReplaceDerivedSettings(hierarchy); });
     }
     LoadValues(lists_.driverData, place, update);
