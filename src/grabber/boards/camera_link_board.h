@@ -30,7 +30,7 @@ class CCLFunc final : public DigitalInputBoard {
   CaptureImage PrepareCapture(CProcHead& request, CGrabberData& data,
                               const CaptureLists& lists) override;
   TRequestResult ApplyRequestSettings(const CGrabberData& data) override;
-  bool SetTaps(int pixelsPerCycle, int bitsPerPixel);
+  TRequestResult SetTaps(int pixelsPerCycle, int bitsPerPixel);
 
   void UpdateSetting(CComponentRef description, CComponentRef setting) override;
   void SetVisibleConnectorProperties(CComponentRef connector) override;
