@@ -97,5 +97,31 @@ TEST_F(Programming, AnotherOperationsErrorIsNotTakenForARefusedSetting) {
   EXPECT_TRUE(Grab().IsOk());
 }
 
+TEST_F(Programming, CameraLinkBoardRefusingTheFirstTapsProgramsWhatDiffersFromItsStart) {
+  Open("OC0001");
+  Set({{"CameraDescriptions/CameraLink_Generic/BitsPerPixel", "36"},
+       {"CameraDescriptions/CameraLink_Generic/ScanMode", "Line"}});
+  Board().RecordCalls({"SetCameraTaps", "SetPropS", "SetDataValidEnable", "SetTriggerPeriod",
+                       "SetTriggerEdge", "SetTriggerMode", "SelectVideoChannel", "CallFuncS",
+                       "SetLineCounterEnable", "SetOutputFormat"});
+  // The board starts as if told channel 1 and the data-valid signal; the trigger period is 100.
+  EXPECT_EQ(Grab().ResultText(), "Camera description not supported by the capture device");
+  EXPECT_THAT(Board().TakeCalls(),
+              ElementsAre("SetPropS(NGrab, GbLineMode, 1)", "SetDataValidEnable(0)",
+                          "SetTriggerPeriod(0)", "SetTriggerMode(0)", "SelectVideoChannel(1)"));
+  EXPECT_EQ(Grab().ResultText(), "Camera description not supported by the capture device");
+  EXPECT_THAT(Board().TakeCalls(), IsEmpty());
+
+  // The first camera that can be captured programs everything.
+  Set("CameraDescriptions/CameraLink_Generic/BitsPerPixel", "8");
+  EXPECT_TRUE(Grab().IsOk());
+  EXPECT_THAT(Board().TakeCalls(),
+              ElementsAre(CallText("SetCameraTaps", kSdkTaps1x8), "SetPropS(NGrab, GbLineMode, 1)",
+                          "SetDataValidEnable(0)", "SetTriggerPeriod(0)", "SetTriggerMode(0)",
+                          "SelectVideoChannel(1)",
+                          "CallFuncS(NGrab, GclSetSerialSettings, 9600, 0, 0, 0, 0, 0, 0)",
+                          "SetLineCounterEnable(0)", "SetOutputFormat(0)"));
+}
+
 }  // namespace
 }  // namespace qx::test

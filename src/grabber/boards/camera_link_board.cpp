@@ -189,19 +189,30 @@ TRequestResult CCLFunc::ApplyRequestSettings(const CGrabberData& record) {
   const auto& data = static_cast<const CCLData&>(record);
   SdkDevice& device = *sdk_.Device();
   const TRequestResult taps = SetTaps(data.pixelsPerCycle, data.bitsPerPixel);
-  // The first request that can be captured programs everything.
-  if (taps == TRequestResult::kCameraNotSupported && !hasCaptured_) return taps;
+  const bool supported = taps != TRequestResult::kCameraNotSupported;
+  // The first request whose camera the board can take programs everything; those before it only
+  // what differs from the settings that the board was opened with.
+  const bool programAll = programAll_ && supported;
+  if (programAll) {
+    ForgetSettings();
+    dataValid_.Forget();
+    lineCounter_.Forget();
+  } else if (programAll_) {
+    PresumeOpeningSettings();
+    dataValid_.Presume(true);  // "Active"
+    lineCounter_.Presume(false);
+  }
 
   bool accepted = SetLineMode(data.scanMode);
   accepted &= Apply(dataValid_, data.dataValid, [&] { device.SetDataValidEnable(data.dataValid); });
   accepted &= ApplyTrigger(data.trigger);
   accepted &= ApplyVideoChannel(data.videoChannel);
-  if (!hasCaptured_ || data.serialBaudRate != serialBaudRate_)
+  if (programAll || data.serialBaudRate != serialBaudRate_)
     sdk_.Kernel().SetSerialSettings(data.serialBaudRate);
   accepted &=
       Apply(lineCounter_, data.lineCounter, [&] { device.SetLineCounterEnable(data.lineCounter); });
   accepted &= ApplyPixelFormat(data.captureLayout.Format());
-  hasCaptured_ = true;
+  if (supported) programAll_ = false;
   if (taps != TRequestResult::kOK) return taps;
   return accepted ? TRequestResult::kOK : TRequestResult::kError;
 }

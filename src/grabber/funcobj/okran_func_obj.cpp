@@ -130,6 +130,22 @@ bool COkranFuncObj::SetLineMode(ScanMode mode) {
   });
 }
 
+// What the record of the applied settings starts with. Its video channel is 1, from which a
+// request's channel 0 therefore differs.
+void COkranFuncObj::PresumeOpeningSettings() {
+  trigger_.Presume(Trigger{});
+  videoChannel_.Presume(1);
+  pixelFormat_.Presume(ibpfMono8);
+  scanMode_.Presume(ScanMode::kArea);
+}
+
+void COkranFuncObj::ForgetSettings() {
+  trigger_.Forget();
+  videoChannel_.Forget();
+  pixelFormat_.Forget();
+  scanMode_.Forget();
+}
+
 // ---- Waiting for a frame ----
 
 int COkranFuncObj::WaitForImage(CProcHead& request, const CGrabberData& data) {

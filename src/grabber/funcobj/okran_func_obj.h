@@ -50,6 +50,11 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
     });
   }
 
+  // For a board whose first requests may program only part of it: the board is taken to hold what
+  // it was opened with, or is sent everything again.
+  void PresumeOpeningSettings();
+  void ForgetSettings();
+
  private:
   int WaitForImage(CProcHead& request, const CGrabberData& data) override;
   std::optional<int> GetCapturedLineCount() override;

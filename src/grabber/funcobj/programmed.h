@@ -22,6 +22,13 @@ class Programmed {
     return true;
   }
 
+  // Whatever the board holds, it is sent the next value.
+  void Forget() { last_.reset(); }
+  // Until something is programmed, the board is taken to hold `value`.
+  void Presume(const T& value) {
+    if (!last_) last_ = value;
+  }
+
  private:
   std::optional<T> last_;
 };
