@@ -104,7 +104,8 @@ TEST_F(Programming, CameraLinkBoardRefusingTheFirstTapsProgramsWhatDiffersFromIt
   Board().RecordCalls({"SetCameraTaps", "SetPropS", "SetDataValidEnable", "SetTriggerPeriod",
                        "SetTriggerEdge", "SetTriggerMode", "SelectVideoChannel", "CallFuncS",
                        "SetLineCounterEnable", "SetOutputFormat"});
-  // The board starts as if told channel 1 and the data-valid signal; the trigger period is 100.
+  // Taken to hold what it was opened with: channel 1, the data-valid signal on and no trigger
+  // period. The setting has channel 0, no data valid and a period of 100.
   EXPECT_EQ(Grab().ResultText(), "Camera description not supported by the capture device");
   EXPECT_THAT(Board().TakeCalls(),
               ElementsAre("SetPropS(NGrab, GbLineMode, 1)", "SetDataValidEnable(0)",
