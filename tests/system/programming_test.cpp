@@ -1,5 +1,8 @@
 // How the boards are programmed for each request: a setting that the board refuses is sent again,
 // and no frame is taken with it.
+#include <algorithm>
+#include <span>
+
 #include "system/system_test.h"
 
 namespace qx::test {
