@@ -188,23 +188,37 @@ CCLFunc::CaptureImage CCLFunc::PrepareCapture(CProcHead& request, CGrabberData& 
 TRequestResult CCLFunc::ApplyRequestSettings(const CGrabberData& record) {
   const auto& data = static_cast<const CCLData&>(record);
   SdkDevice& device = *sdk_.Device();
-  const bool supported = SetTaps(data.pixelsPerCycle, data.bitsPerPixel);
-  // The first request that can be captured programs everything.
-  if (!supported && !hasCaptured_) return TRequestResult::kCameraNotSupported;
+  const TRequestResult taps = SetTaps(data.pixelsPerCycle, data.bitsPerPixel);
+  const bool supported = taps != TRequestResult::kCameraNotSupported;
+  // The first request whose camera the board can take programs everything; those before it only
+  // what differs from the settings that the board was opened with.
+  const bool programAll = programAll_ && supported;
+  if (programAll) {
+    ForgetSettings();
+    dataValid_.Forget();
+    lineCounter_.Forget();
+  } else if (programAll_) {
+    PresumeOpeningSettings();
+    dataValid_.Presume(true);  // "Active"
+    lineCounter_.Presume(false);
+  }
 
-  SetLineMode(data.scanMode);
-  if (dataValid_.ChangesTo(data.dataValid)) device.SetDataValidEnable(data.dataValid);
-  ApplyTrigger(data.trigger);
-  ApplyVideoChannel(data.videoChannel);
-  if (!hasCaptured_ || data.serialBaudRate != serialBaudRate_)
+  bool accepted = SetLineMode(data.scanMode);
+  accepted &= Apply(dataValid_, data.dataValid, [&] { device.SetDataValidEnable(data.dataValid); });
+  accepted &= ApplyTrigger(data.trigger);
+  accepted &= ApplyVideoChannel(data.videoChannel);
+  if (programAll || data.serialBaudRate != serialBaudRate_)
     sdk_.Kernel().SetSerialSettings(data.serialBaudRate);
-  if (lineCounter_.ChangesTo(data.lineCounter)) device.SetLineCounterEnable(data.lineCounter);
-  ApplyPixelFormat(data.captureLayout.Format());
-  hasCaptured_ = true;
-  return supported ? TRequestResult::kOK : TRequestResult::kCameraNotSupported;
+  accepted &=
+      Apply(lineCounter_, data.lineCounter, [&] { device.SetLineCounterEnable(data.lineCounter); });
+  accepted &= ApplyPixelFormat(data.captureLayout.Format());
+  if (supported) programAll_ = false;
+  if (taps != TRequestResult::kOK) return taps;
+  return accepted ? TRequestResult::kOK : TRequestResult::kError;
 }
 
-bool CCLFunc::SetTaps(int pixelsPerCycle, int bitsPerPixel) {
+// kError when the board refused the code.
+TRequestResult CCLFunc::SetTaps(int pixelsPerCycle, int bitsPerPixel) {
   const Taps* taps = std::ranges::find_if(kTaps, [&](const Taps& row) {
     return row.pixelsPerCycle == pixelsPerCycle && row.bitsPerPixel == bitsPerPixel &&
            (hasSecondConnector_ || !row.needsSecondConnector);
@@ -212,10 +226,11 @@ bool CCLFunc::SetTaps(int pixelsPerCycle, int bitsPerPixel) {
   if (taps == std::end(kTaps)) {
     Log().writeError("%s Not supported by this grabber: BitsPerPixel: %i, PixelsPerCycle: %i\n",
                      "qx::CCLFunc::SetTaps", bitsPerPixel, pixelsPerCycle);
-    return false;
+    return TRequestResult::kCameraNotSupported;
   }
-  if (tapCode_.ChangesTo(taps->code)) sdk_.Device()->SetCameraTaps(taps->code);
-  return true;
+  const bool accepted =
+      Apply(tapCode_, int{taps->code}, [&] { sdk_.Device()->SetCameraTaps(taps->code); });
+  return accepted ? TRequestResult::kOK : TRequestResult::kError;
 }
 
 }  // namespace qx

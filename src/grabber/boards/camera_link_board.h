@@ -30,7 +30,7 @@ class CCLFunc final : public DigitalInputBoard {
   CaptureImage PrepareCapture(CProcHead& request, CGrabberData& data,
                               const CaptureLists& lists) override;
   TRequestResult ApplyRequestSettings(const CGrabberData& data) override;
-  bool SetTaps(int pixelsPerCycle, int bitsPerPixel);
+  TRequestResult SetTaps(int pixelsPerCycle, int bitsPerPixel);
 
   void UpdateSetting(CComponentRef description, CComponentRef setting) override;
   void SetVisibleConnectorProperties(CComponentRef connector) override;
@@ -40,8 +40,8 @@ class CCLFunc final : public DigitalInputBoard {
   // As the handler of "SerialPortBaudRate" last set it, on any thread.
   std::atomic<int> serialBaudRate_ = kDefaultBaudRate;
 
-  // The worker's own.
-  bool hasCaptured_ = false;
+  // The worker's own. Set until a request whose camera the board can take has been programmed.
+  bool programAll_ = true;
   Programmed<int> tapCode_;
   Programmed<bool> dataValid_;
   Programmed<bool> lineCounter_;

@@ -71,19 +71,19 @@ CDIGFunc::CaptureImage CDIGFunc::PrepareCapture(CProcHead& request, CGrabberData
 
 TRequestResult CDIGFunc::ApplyRequestSettings(const CGrabberData& record) {
   const auto& data = static_cast<const CDIGData&>(record);
-  SetTaps(data);
-  if (pixelClock_.ChangesTo(data.pixelClock)) {
+  bool accepted = SetTaps(data);
+  accepted &= Apply(pixelClock_, data.pixelClock, [&] {
     sdk_.Device()->SetPixelClockEdge(
         data.pixelClock == SignalEdge::kRising ? SdkClockEdge::kRising : SdkClockEdge::kFalling);
-  }
-  SetLineMode(data.scanMode);
-  ApplyTrigger(data.trigger);
-  ApplyVideoChannel(data.videoChannel);
-  ApplyPixelFormat(data.captureLayout.Format());
-  return TRequestResult::kOK;
+  });
+  accepted &= SetLineMode(data.scanMode);
+  accepted &= ApplyTrigger(data.trigger);
+  accepted &= ApplyVideoChannel(data.videoChannel);
+  accepted &= ApplyPixelFormat(data.captureLayout.Format());
+  return accepted ? TRequestResult::kOK : TRequestResult::kError;
 }
 
-void CDIGFunc::SetTaps(const CDIGData& data) {
+bool CDIGFunc::SetTaps(const CDIGData& data) {
   int code = kSdkTaps1x8;
   for (const auto& taps : kTaps) {
     if (taps.pixelsPerCycle == data.pixelsPerCycle && taps.bitsPerPixel == data.bitsPerPixel) {
@@ -91,7 +91,7 @@ void CDIGFunc::SetTaps(const CDIGData& data) {
     }
   }
   code |= kSyncEdges[data.frameSync == SignalEdge::kRising][data.lineSync == SignalEdge::kRising];
-  if (cameraCode_.ChangesTo(code)) sdk_.Device()->SetCameraTaps(code);
+  return Apply(cameraCode_, code, [&] { sdk_.Device()->SetCameraTaps(code); });
 }
 
 }  // namespace qx

@@ -22,7 +22,7 @@ class CDIGFunc final : public DigitalInputBoard {
   TRequestResult ApplyRequestSettings(const CGrabberData& data) override;
   const char* InitFailureWording() const override;
   void SetVisibleConnectorProperties(CComponentRef connector) override;
-  void SetTaps(const CDIGData& data);
+  bool SetTaps(const CDIGData& data);
 
   // The worker's own.
   Programmed<int> cameraCode_;

@@ -105,24 +105,45 @@ void COkranFuncObj::Close() {
 
 // ---- Programming ----
 
-void COkranFuncObj::ApplyTrigger(const Trigger& trigger) {
-  if (!trigger_.ChangesTo(trigger)) return;
-  ProgramTrigger(*sdk_.Device(), trigger);
-  softwareTrigger_ = trigger.mode == TriggerMode::kOnDemand;
+bool COkranFuncObj::ApplyTrigger(const Trigger& trigger) {
+  // The flag follows what the board was told, which a snap that is queued may still wait for.
+  return trigger_.Apply(trigger, [&] {
+    ProgramTrigger(*sdk_.Device(), trigger);
+    if (!sdk_.Accepted()) return false;
+    softwareTrigger_ = trigger.mode == TriggerMode::kOnDemand;
+    return true;
+  });
 }
 
-void COkranFuncObj::ApplyVideoChannel(int channel) {
-  if (!videoChannel_.ChangesTo(channel)) return;
-  sdk_.Device()->SelectVideoChannel(static_cast<std::uint16_t>(channel + 1));
+bool COkranFuncObj::ApplyVideoChannel(int channel) {
+  return Apply(videoChannel_, channel,
+               [&] { sdk_.Device()->SelectVideoChannel(static_cast<std::uint16_t>(channel + 1)); });
 }
 
-void COkranFuncObj::ApplyPixelFormat(TImageBufferPixelFormat format) {
-  if (pixelFormat_.ChangesTo(format)) sdk_.SetPixelFormat(format);
+bool COkranFuncObj::ApplyPixelFormat(TImageBufferPixelFormat format) {
+  return pixelFormat_.Apply(format, [&] { return sdk_.SetPixelFormat(format); });
 }
 
-void COkranFuncObj::SetLineMode(ScanMode mode) {
-  if (!scanMode_.ChangesTo(mode)) return;
-  sdk_.Kernel().SetProperty(kSdkNodeLineMode, mode == ScanMode::kLine ? "1" : "0");
+bool COkranFuncObj::SetLineMode(ScanMode mode) {
+  return scanMode_.Apply(mode, [&] {
+    return sdk_.Kernel().SetProperty(kSdkNodeLineMode, mode == ScanMode::kLine ? "1" : "0") >= 0;
+  });
+}
+
+// What the record of the applied settings starts with. Its video channel is 1, from which a
+// request's channel 0 therefore differs.
+void COkranFuncObj::PresumeOpeningSettings() {
+  trigger_.Presume(Trigger{});
+  videoChannel_.Presume(1);
+  pixelFormat_.Presume(ibpfMono8);
+  scanMode_.Presume(ScanMode::kArea);
+}
+
+void COkranFuncObj::ForgetSettings() {
+  trigger_.Forget();
+  videoChannel_.Forget();
+  pixelFormat_.Forget();
+  scanMode_.Forget();
 }
 
 // ---- Waiting for a frame ----

@@ -33,11 +33,27 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
   CComponentRef CreateIOSubSystem(std::unique_ptr<BoardIO> io, BoardIO::Names outputs,
                                   BoardIO::Names inputs);
 
-  // For ApplyRequestSettings. Each programs the board only if the value has changed.
-  void ApplyTrigger(const Trigger& trigger);
-  void ApplyVideoChannel(int channel);
-  void ApplyPixelFormat(TImageBufferPixelFormat format);
-  void SetLineMode(ScanMode mode);
+  // For ApplyRequestSettings. Each programs the board only if the value has changed, and returns
+  // false when the board refused it: the request is then not captured.
+  [[nodiscard]] bool ApplyTrigger(const Trigger& trigger);
+  [[nodiscard]] bool ApplyVideoChannel(int channel);
+  [[nodiscard]] bool ApplyPixelFormat(TImageBufferPixelFormat format);
+  [[nodiscard]] bool SetLineMode(ScanMode mode);
+
+  // Sends `value` by `calls`, operations of the device, unless the board holds it already. False
+  // when the device tells that it refused them.
+  template <typename T, typename Calls>
+  [[nodiscard]] bool Apply(Programmed<T>& setting, const T& value, Calls&& calls) {
+    return setting.Apply(value, [&] {
+      calls();
+      return sdk_.Accepted();
+    });
+  }
+
+  // For a board whose first requests may program only part of it: the board is taken to hold what
+  // it was opened with, or is sent everything again.
+  void PresumeOpeningSettings();
+  void ForgetSettings();
 
  private:
   int WaitForImage(CProcHead& request, const CGrabberData& data) override;

@@ -71,6 +71,7 @@ int CqxSDKGrabberFuncObj::ProcessRequest(CProcHead& request) {
 }
 
 TRequestResult CqxSDKGrabberFuncObj::Program(CProcHead& request, const CGrabberData& data) {
+  sdk_.CheckError();  // an earlier operation's error is not a refusal of these settings
   const TRequestResult result = ApplyRequestSettings(data);
   return result == TRequestResult::kOK ? PrepareBuffer(request, data) : result;
 }

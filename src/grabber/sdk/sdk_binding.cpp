@@ -185,14 +185,23 @@ void CQxSDK::Initialize(const std::vector<std::string>& initTable) {
   device_.store(device, std::memory_order_release);
 }
 
-int CQxSDK::CheckError() {
-  const int code = Device()->errorWord & kSdkErrorCodeMask;
+int CQxSDK::CheckError() { return TakeErrorWord() & kSdkErrorCodeMask; }
+
+bool CQxSDK::Accepted() {
+  const std::uint16_t word = TakeErrorWord();
+  return (word & kSdkErrorCodeMask) == kSdkOk || (word & kSdkErrorIsWarning) != 0;
+}
+
+// Returns the word whose error it has logged, kept and cleared.
+std::uint16_t CQxSDK::TakeErrorWord() {
+  const std::uint16_t word = Device()->errorWord;
+  const int code = word & kSdkErrorCodeMask;
   if (code != kSdkOk) {
     lastError_ = code;
     log_.writeError("%s: Error %d %s\n", "qx::CQxSDK::CheckError", code, ErrorText());
     ClearError(*Device());
   }
-  return code;
+  return word;
 }
 
 const char* CQxSDK::ErrorText() const { return ErrorTextOf(*Device()); }
@@ -218,12 +227,12 @@ void CQxSDK::SetFieldGateWindow(int start, int length) {
   ReplaceWindow(SdkAxis::kHorizontal, SdkWindowKind::kFieldGate, start, length);
 }
 
-void CQxSDK::SetGain(double decibels, int selector) {
+bool CQxSDK::SetGain(double decibels, int selector) {
   Device()->SetGain(static_cast<std::uint16_t>(selector), GainWord(decibels));
-  CheckError();
+  return Accepted();
 }
 
-void CQxSDK::SetPixelFormat(TImageBufferPixelFormat format) {
+bool CQxSDK::SetPixelFormat(TImageBufferPixelFormat format) {
   const auto* row = std::ranges::find(kOutputFormats, format, [](auto& row) { return row.first; });
   const bool handled = row != std::end(kOutputFormats);
   if (!handled) {
@@ -231,7 +240,7 @@ void CQxSDK::SetPixelFormat(TImageBufferPixelFormat format) {
                     "qx::CQxSDK::SetPixelFormat", NameOf(format).c_str());
   }
   Device()->SetOutputFormat(handled ? row->second : SdkOutputFormat::kGrey8);
-  CheckError();
+  return Accepted();
 }
 
 int CQxSDK::StartSnap(const SnapRequest& request) {

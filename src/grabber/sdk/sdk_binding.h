@@ -64,14 +64,18 @@ class CQxSDK {
 
   // Logs, keeps and clears the device's error. Returns its code, 0 for none.
   int CheckError();
+  // The same after operations that set the board up: whether it took them, as it does despite a
+  // mere warning.
+  bool Accepted();
   int LastError() const { return lastError_; }
   const char* ErrorText() const;  // the device's; never null
 
   void SetAOI(int x, int y, int width, int height);
   void SetClampWindow(int start, int length);
   void SetFieldGateWindow(int start, int length);
-  void SetGain(double decibels, int selector);
-  void SetPixelFormat(TImageBufferPixelFormat format);
+  // These two say whether the board took the value.
+  bool SetGain(double decibels, int selector);
+  bool SetPixelFormat(TImageBufferPixelFormat format);
 
   // 0 when the snap is queued, -1 when not.
   int StartSnap(const SnapRequest& request);
@@ -83,6 +87,7 @@ class CQxSDK {
   template <typename Function>
   Function* ResolveRequiredSymbol(const std::string& name) const;
   void ReplaceWindow(SdkAxis axis, SdkWindowKind kind, int start, int length);
+  std::uint16_t TakeErrorWord();
 
   LogMsgWriter& log_;
   std::unique_ptr<CLibraryLoader> library_;

@@ -72,19 +72,19 @@ void AnalogBoard::ChangeVideoFormat(SdkCameraCode format, const AnalogData& data
   timing_ = {};
 }
 
-void AnalogBoard::ApplyTiming(const AnalogData& data) {
+bool AnalogBoard::ApplyTiming(const AnalogData& data) {
   SdkDevice& device = *sdk_.Device();
-  if (pixelClockOutput_.ChangesTo(data.pixelClockOutput)) {
+  bool accepted = Apply(pixelClockOutput_, data.pixelClockOutput, [&] {
     device.SetPixelClockEdge(kClockEdges[Index(data.pixelClockOutput)]);
-  }
-  if (timing_.fieldGate.ChangesTo(data.fieldGate)) {
-    sdk_.SetFieldGateWindow(data.fieldGate.start, data.fieldGate.width);
-  }
-  if (timing_.clamp.ChangesTo(data.clamp)) sdk_.SetClampWindow(data.clamp.start, data.clamp.width);
-  if (timing_.scanRate.ChangesTo(data.scanRate_kHz)) SetScanRate(data);
-  if (timing_.lineFrequency.ChangesTo(data.lineFrequency)) {
-    device.SetLineFrequency(data.lineFrequency);
-  }
+  });
+  accepted &= Apply(timing_.fieldGate, data.fieldGate,
+                    [&] { sdk_.SetFieldGateWindow(data.fieldGate.start, data.fieldGate.width); });
+  accepted &= Apply(timing_.clamp, data.clamp,
+                    [&] { sdk_.SetClampWindow(data.clamp.start, data.clamp.width); });
+  accepted &= Apply(timing_.scanRate, data.scanRate_kHz, [&] { SetScanRate(data); });
+  accepted &= Apply(timing_.lineFrequency, data.lineFrequency,
+                    [&] { device.SetLineFrequency(data.lineFrequency); });
+  return accepted;
 }
 
 }  // namespace qx

@@ -33,7 +33,8 @@ class AnalogBoard : public COkranFuncObj {
   // For ApplyRequestSettings. `format` is one of the SDK's video formats.
   // A new one resets the windows and clocks, which the next ApplyTiming therefore sends again.
   void ChangeVideoFormat(SdkCameraCode format, const AnalogData& data);
-  void ApplyTiming(const AnalogData& data);
+  // False when the board refused a value.
+  bool ApplyTiming(const AnalogData& data);
   // These two program the board whether or not anything has changed.
   void SetVideoFormat(SdkCameraCode format, const AnalogData& data);
   void SetScanRate(const AnalogData& data);

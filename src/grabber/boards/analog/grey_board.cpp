@@ -160,20 +160,21 @@ CGGFunc::CaptureImage CGGFunc::PrepareCapture(CProcHead& request, CGrabberData& 
 
 TRequestResult CGGFunc::ApplyRequestSettings(const CGrabberData& record) {
   const auto& data = static_cast<const CGGData&>(record);
-  if (syncEdges_.ChangesTo({data.hdOutput, data.vdOutput})) ChangeVideoFormat(kSdkVideoCcir, data);
-  ApplyTiming(data);
-  ApplyTrigger(data.trigger);
-  ApplyVideoChannel(data.videoChannel);
+  bool accepted = Apply(syncEdges_, {data.hdOutput, data.vdOutput},
+                        [&] { ChangeVideoFormat(kSdkVideoCcir, data); });
+  accepted &= ApplyTiming(data);
+  accepted &= ApplyTrigger(data.trigger);
+  accepted &= ApplyVideoChannel(data.videoChannel);
   // Every input keeps its own levels: selecting another one does not carry these over.
   const int input = data.videoChannel + 1;
-  if (gain_.ChangesTo(data.gain_dB)) sdk_.SetGain(data.gain_dB, input);
-  if (offset_.ChangesTo(data.offset_mV)) {
+  accepted &= gain_.Apply(data.gain_dB, [&] { return sdk_.SetGain(data.gain_dB, input); });
+  accepted &= Apply(offset_, data.offset_mV, [&] {
     sdk_.Device()->SetOffset(
         static_cast<std::uint16_t>(input | kSdkSelectMillivolts),
         static_cast<std::uint16_t>(data.offset_mV * model_.offsetStepsPerMillivolt));
-  }
-  ApplyPixelFormat(data.captureLayout.Format());
-  return TRequestResult::kOK;
+  });
+  accepted &= ApplyPixelFormat(data.captureLayout.Format());
+  return accepted ? TRequestResult::kOK : TRequestResult::kError;
 }
 
 // The OKRAN's generator counts the low lines of the VD pulse, and is stopped by an empty timing.

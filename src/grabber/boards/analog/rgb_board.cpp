@@ -210,56 +210,61 @@ CRGBG4Func::CaptureImage CRGBG4Func::PrepareCapture(CProcHead& request, CGrabber
 
 TRequestResult CRGBG4Func::ApplyRequestSettings(const CGrabberData& record) {
   const auto& data = static_cast<const CRGBData&>(record);
-  if (videoFormat_.ChangesTo(
-          {data.videoStandard, data.input->mode, data.hdOutput, data.vdOutput})) {
-    ChangeVideoFormat(VideoFormatOf(data), data);
-  }
-  ApplyTiming(data);
-  ApplyVideoChannel(data.videoChannel);
-  if (syncSource_.ChangesTo(data.syncSource)) {
+  bool accepted =
+      Apply(videoFormat_, {data.videoStandard, data.input->mode, data.hdOutput, data.vdOutput},
+            [&] { ChangeVideoFormat(VideoFormatOf(data), data); });
+  accepted &= ApplyTiming(data);
+  accepted &= ApplyVideoChannel(data.videoChannel);
+  accepted &= Apply(syncSource_, data.syncSource, [&] {
     sdk_.Device()->SetSyncSource(static_cast<std::uint16_t>(data.syncSource));
-  }
-  ApplyLevels(data);
-  ApplyTrigger(data.trigger);
-  ApplyOutputFormat(data);
-  ApplyPictureControls(data);
-  return TRequestResult::kOK;
+  });
+  accepted &= ApplyLevels(data);
+  accepted &= ApplyTrigger(data.trigger);
+  accepted &= ApplyOutputFormat(data);
+  accepted &= ApplyPictureControls(data);
+  return accepted ? TRequestResult::kOK : TRequestResult::kError;
 }
 
-void CRGBG4Func::ApplyLevels(const CRGBData& data) {
+bool CRGBG4Func::ApplyLevels(const CRGBData& data) {
   SdkDevice& device = *sdk_.Device();
   const int count = data.input->LevelCount();
-  if (gains_.ChangesTo({data.input, data.videoChannel, data.gains_dB})) {
+  const bool gains = Apply(gains_, {data.input, data.videoChannel, data.gains_dB}, [&] {
     for (int i = 0; i < count; ++i) device.SetGain(SelectorOf(data, i), GainWord(data.gains_dB[i]));
-  }
-  if (offsets_.ChangesTo({data.input, data.offsets_mV})) {
+  });
+  const bool offsets = Apply(offsets_, {data.input, data.offsets_mV}, [&] {
     for (int i = 0; i < count; ++i) {
       device.SetOffset(SelectorOf(data, i) | kSdkSelectMillivolts,
                        static_cast<std::uint16_t>(data.offsets_mV[i]));
     }
-  }
+  });
+  return gains && offsets;
 }
 
-void CRGBG4Func::ApplyOutputFormat(const CRGBData& data) {
+bool CRGBG4Func::ApplyOutputFormat(const CRGBData& data) {
   constexpr SdkOutputFormat kFromTwoChannels[] = {SdkOutputFormat::kTwoGreyChannels,
                                                   SdkOutputFormat::kThreeGreyChannels,
                                                   SdkOutputFormat::kFourGreyChannels};
   const TImageBufferPixelFormat format = data.captureLayout.Format();
   const int channels = data.input->channelCount;
-  if (!outputFormat_.ChangesTo({format, channels})) return;
-  SetVideoFormat(VideoFormatOf(data), data);
-  SetScanRate(data);
-  if (channels == 1) return sdk_.SetPixelFormat(format);
-  sdk_.Device()->SetOutputFormat(kFromTwoChannels[channels - 2]);
+  return outputFormat_.Apply({format, channels}, [&] {
+    SetVideoFormat(VideoFormatOf(data), data);
+    SetScanRate(data);
+    if (channels == 1) return sdk_.SetPixelFormat(format);
+    sdk_.Device()->SetOutputFormat(kFromTwoChannels[channels - 2]);
+    return sdk_.Accepted();
+  });
 }
 
-void CRGBG4Func::ApplyPictureControls(const CRGBData& data) {
+bool CRGBG4Func::ApplyPictureControls(const CRGBData& data) {
+  bool accepted = true;
   for (int i = 0; i < kPictureControlCount; ++i) {
     const int percent = data.pictureControls_pc[i];
-    if (!pictureControls_[i].ChangesTo(percent)) continue;
-    sdk_.Device()->SetVideoControl(kPictureControls[i].control,
-                                   kPictureControls[i].RegisterValue(percent));
+    accepted &= Apply(pictureControls_[i], percent, [&] {
+      sdk_.Device()->SetVideoControl(kPictureControls[i].control,
+                                     kPictureControls[i].RegisterValue(percent));
+    });
   }
+  return accepted;
 }
 
 }  // namespace qx

@@ -42,9 +42,10 @@ class CRGBG4Func final : public AnalogBoard {
   CaptureImage PrepareCapture(CProcHead& request, CGrabberData& data,
                               const CaptureLists& lists) override;
   TRequestResult ApplyRequestSettings(const CGrabberData& data) override;
-  void ApplyLevels(const CRGBData& data);
-  void ApplyOutputFormat(const CRGBData& data);
-  void ApplyPictureControls(const CRGBData& data);
+  // Each returns false when the board refused a value.
+  bool ApplyLevels(const CRGBData& data);
+  bool ApplyOutputFormat(const CRGBData& data);
+  bool ApplyPictureControls(const CRGBData& data);
 
   const bool isOkran_;  // only that model has the colour decoder and a fourth pin per connector
 
