@@ -246,7 +246,7 @@ TEST_F(Endurance, ClosingEndsEveryWait) {
         });
       }
     }
-    for (const BlockingCall& wait : waits) ASSERT_TRUE(wait.AwaitAsleep());
+    for (const BlockingCall& wait : waits) EXPECT_TRUE(wait.AwaitAsleep());
     Close();
     for (BlockingCall& wait : waits) EXPECT_EQ(wait.Result(), kErrWaitAbandoned);
   }
@@ -259,7 +259,7 @@ int EntriesOf(const char* folder) {
 TEST_F(Endurance, ClosingWithRequestsQueuedLeavesNothingBehind) {
   const auto cycle = [&](int number) {
     if (number % 10 == 0) Restart("OC0001");
-    Close();  // the entry takes options only now
+    Close();  // the entry takes these options only while the device is closed
     const host::Component entry = Plugin().FindDevice("OC0001");
     entry["UserControlledImageProcessingEnable"].Set(number % 2);
     entry["ResultQueueCount"].Set(2);
@@ -274,7 +274,7 @@ TEST_F(Endurance, ClosingWithRequestsQueuedLeavesNothingBehind) {
       return static_cast<int>(method.Call(-1, 1));
     });
     ASSERT_TRUE(Board().WaitForSnaps(number % 3 == 1 ? 4 : 0));  // else the close overtakes them
-    ASSERT_TRUE(wait.AwaitAsleep());
+    EXPECT_TRUE(wait.AwaitAsleep());
     Close();
     EXPECT_FALSE(Board().IsOpen());
     EXPECT_EQ(wait.Result(), kErrWaitAbandoned);

@@ -121,7 +121,7 @@ TEST(Worker, ClosingEndsTheResetAndEveryWaitForAResult) {
       });
     }
   }
-  for (const BlockingCall& wait : waits) ASSERT_TRUE(wait.AwaitAsleep());
+  for (const BlockingCall& wait : waits) EXPECT_TRUE(wait.AwaitAsleep());
 
   driver.reset();
   EXPECT_EQ(reset.Result(), 0);
