@@ -167,7 +167,11 @@ void CDriver::CloseAllFuncObjects() { chain_->CloseAll(); }
 
 void CDriver::UpdateRequestArray() { requests_->UpdateRequestArray(); }
 void CDriver::StartWorkerThread() { worker_->Start(); }
-void CDriver::StopWorkerThread() { worker_->Stop(); }
+void CDriver::StopWorkerThread() {
+  // Without the worker no result comes, so nobody may go on waiting for one.
+  requestMethods_->EndWaits();
+  worker_->Stop();
+}
 void CDriver::PostRequestDone(TRequestResult result, CProcHead& request) {
   worker_->PostRequestDone(result, request);
 }

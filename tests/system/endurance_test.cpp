@@ -11,6 +11,7 @@
 #include <shared_mutex>
 #include <thread>
 
+#include "support/blocking_call.h"
 #include "system/system_test.h"
 
 namespace qx::test {
@@ -25,6 +26,8 @@ constexpr int kToDerived = 1;
 constexpr int kDerivedLeft = 12;
 constexpr int kDerivedWidth = 40;
 constexpr int kDerivedHeight = 32;
+
+constexpr int kFrameStartEvent = 4;  // its type, as a mask
 
 int Scene(int x, int y) { return (3 * x + 5 * y) & 0xFF; }
 
@@ -218,22 +221,63 @@ TEST_F(Endurance, NoRequestIsLostOrCorruptedAmongThreadsFaultsAndResets) {
   }
 }
 
+// A thread that waits for a frame or an event must neither keep the device from closing nor find it
+// gone under its feet: the close ends each wait as abandoned, whatever its time-out.
+TEST_F(Endurance, ClosingEndsEveryWait) {
+  const int timeouts[] = {-1, static_cast<int>(std::chrono::milliseconds(kPatience).count())};
+  for (const char* serial : {"OD0001", "OC0001"}) {  // the second has events
+    SCOPED_TRACE(serial);
+    Plugin().FindDevice(serial)["ResultQueueCount"].Set(2);
+    Open(serial);
+    std::vector<BlockingCall> waits;
+    for (const int queue : {0, 1}) {
+      for (const int timeout : timeouts) {
+        waits.emplace_back([method = At("Methods/ImageRequestWaitFor"), timeout, queue] {
+          return static_cast<int>(method.Call(timeout, queue));
+        });
+      }
+    }
+    if (const std::optional<host::Component> events =
+            Device().DriverData().Find("EventSubSystem")) {
+      (*events)["Settings/FrameStart/Mode"].Set("Notify");
+      for (const int timeout : timeouts) {
+        waits.emplace_back([method = (*events)["EventWaitFor"], timeout] {
+          return static_cast<int>(method.Call(timeout, kFrameStartEvent));
+        });
+      }
+    }
+    for (const BlockingCall& wait : waits) EXPECT_TRUE(wait.AwaitAsleep());
+    Close();
+    for (BlockingCall& wait : waits) EXPECT_EQ(wait.Result(), kErrWaitAbandoned);
+  }
+}
+
 int EntriesOf(const char* folder) {
   return static_cast<int>(std::distance(std::filesystem::directory_iterator(folder), {}));
 }
 
 TEST_F(Endurance, ClosingWithRequestsQueuedLeavesNothingBehind) {
   const auto cycle = [&](int number) {
-    Plugin().FindDevice("OC0001")["UserControlledImageProcessingEnable"].Set(number % 2);
-    number % 10 == 0 ? Restart("OC0001") : Open("OC0001");
+    if (number % 10 == 0) Restart("OC0001");
+    Close();  // the entry takes these options only while the device is closed
+    const host::Component entry = Plugin().FindDevice("OC0001");
+    entry["UserControlledImageProcessingEnable"].Set(number % 2);
+    entry["ResultQueueCount"].Set(2);
+    Open("OC0001");
     Set({{"EventSubSystem/Settings/FrameStart/Mode", "Notify"},
          {"Camera/TriggerMode", number % 3 ? "OnRisingEdge" : "Off"},
          {"Camera/ImageRequestTimeout_ms", "0"}});
     while (Device().TryRequest()) {
     }
+    // On a queue that no request control sends to.
+    BlockingCall wait([method = At("Methods/ImageRequestWaitFor")] {
+      return static_cast<int>(method.Call(-1, 1));
+    });
     ASSERT_TRUE(Board().WaitForSnaps(number % 3 == 1 ? 4 : 0));  // else the close overtakes them
+    EXPECT_TRUE(wait.AwaitAsleep());
     Close();
     EXPECT_FALSE(Board().IsOpen());
+    EXPECT_EQ(wait.Result(), kErrWaitAbandoned);
   };
   const auto heapInUse = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
 

@@ -37,6 +37,12 @@ RequestMethods::RequestMethods(const DriverLists& lists, ProcessingChain& chain,
       list, *this, {.index = kImageRequestWaitFor, .name = "ImageRequestWaitFor@iii"});
 }
 
+RequestMethods::~RequestMethods() { const std::lock_guard allHaveLeft(waiting_); }
+
+void RequestMethods::EndWaits() {
+  for (Worker::ResultQueue& queue : worker_.ResultQueues()) queue.Close();
+}
+
 int RequestMethods::ImageRequestSingle(int controlNumber) {
   try {
     // A number beyond the positions must not wrap around to some control.
@@ -94,6 +100,7 @@ int RequestMethods::UpdateBufferLayout(CComponentRef control) {
 }
 
 int RequestMethods::ImageRequestWaitFor(int timeout_ms, int queueNumber) {
+  const std::shared_lock inside(waiting_);
   auto* const queue = FindResultQueue(queueNumber, "qx::CDriver::ImageRequestWaitFor");
   if (!queue) return kErrBadQueueIndex;
   int number = 0;
@@ -128,6 +135,7 @@ int RequestMethods::ImageRequestResultQueueElementCount(int queueNumber) {
 
 int RequestMethods::ImageRequestReset(int first, int second) {
   constexpr char kFunction[] = "qx::CDriver::ImageRequestReset";
+  const std::shared_lock inside(waiting_);
   if (!worker_.IsRunning()) {
     return ReportWarning(log_, kFunction, kErrInternal,
                          "The driver main worker thread is not running thus waiting for work to "

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <mutex>
+#include <shared_mutex>
 
 #include "driver/request/worker.h"
 
@@ -13,6 +14,13 @@ class RequestMethods {
  public:
   RequestMethods(const DriverLists& lists, ProcessingChain& chain, RequestPool& requests,
                  Worker& worker, const LogMsgWriter& log);
+  // Sees out every call that waits. Before, the close has ended the waits for results, and stopped
+  // the worker, which ends those of resets.
+  ~RequestMethods();
+
+  // Ends every wait for a result, now and later, as abandoned: once the close has begun, no result
+  // comes any more. Any thread may call.
+  void EndWaits();
 
   const LogMsgWriter& Log() const { return log_; }
 
@@ -37,6 +45,7 @@ class RequestMethods {
   Worker& worker_;
   const LogMsgWriter& log_;
   std::mutex layoutRequestMutex_;  // taken before any lock that preparing a request needs
+  std::shared_mutex waiting_;      // held shared by the calls that wait, for the destructor
 };
 
 }  // namespace qx

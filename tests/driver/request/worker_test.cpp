@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 
 #include <future>
+#include <optional>
+#include <vector>
 
 #include "fixtures/test_driver.h"
+#include "support/blocking_call.h"
 
 namespace qx::test {
 namespace {
@@ -90,6 +93,39 @@ TEST_F(WorkerTest, LeavingEndsAResetThatStillWaits) {
   EXPECT_EQ(reset.get(), 0);
   EXPECT_EQ(Reset(), -2122);
   EXPECT_THAT(driver.LogText(), HasSubstr("Leaving thread. 2 requests are lost (requests 2(0 "));
+}
+
+TEST_F(WorkerTest, WaitForAResultThatBeginsOnceTheWorkerHasLeftEndsAtOnce) {
+  driver.StopWorkerThread();
+  EXPECT_EQ(driver.Call("ImageRequestWaitFor", -1, 0), -2135);
+  EXPECT_EQ(driver.Call("ImageRequestWaitFor", 0, 0), -2135);
+}
+
+// Each caller leaves the method before the close takes away what it uses.
+TEST(Worker, ClosingEndsTheResetAndEveryWaitForAResult) {
+  std::optional<TestDriver> driver(std::in_place, TestDriverOptions{.resultQueueCount = 2});
+  const host::Component methods = (*driver)["Methods"];
+  TestDevice& camera = driver->Camera();
+  camera.Hold();
+  camera.IgnoreAborts();
+  driver->Single();
+  camera.AwaitHeld(1);
+  BlockingCall reset(
+      [method = methods["ImageRequestReset"]] { return static_cast<int>(method.Call(0, 0)); });
+  camera.AwaitAborts(1);
+  std::vector<BlockingCall> waits;
+  for (const int queue : {0, 1}) {
+    for (const int timeout : {-1, 60'000}) {
+      waits.emplace_back([method = methods["ImageRequestWaitFor"], timeout, queue] {
+        return static_cast<int>(method.Call(timeout, queue));
+      });
+    }
+  }
+  for (const BlockingCall& wait : waits) EXPECT_TRUE(wait.AwaitAsleep());
+
+  driver.reset();
+  EXPECT_EQ(reset.Result(), 0);
+  for (BlockingCall& wait : waits) EXPECT_EQ(wait.Result(), -2135);
 }
 
 TEST_F(WorkerTest, CaptureThatTheDeviceDidNotTakeEndsWithAnErrorAndFreesItsBuffer) {
