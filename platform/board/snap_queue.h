@@ -27,6 +27,7 @@ struct FrameFault {
     kNone,
     kCut,         // ends after `value` lines
     kStall,       // stays open after `value` lines
+    kLate,        // ends only as the abort that follows its wait's time-out comes
     kLost,        // leaves no result
     kWrongId,     // reports an id that is off by `value`
     kResultWord,  // ends with the result `value`
@@ -84,12 +85,17 @@ class SnapQueue {
     FrameFault fault;
     std::uint64_t timeStampUs = 0;
     int lines = 0;
+    bool stored = false;  // before its result was taken
   };
 
   Snap& At(int position) { return ring_[(oldest_ + position) % kSdkMaxQueuedSnaps]; }
   void DropOldest(int count);
 
-  bool Stalled() { return started_ > 0 && At(started_ - 1).fault.kind == FrameFault::kStall; }
+  // The snap last started does not end by itself.
+  bool Stalled() {
+    const FrameFault::Kind kind = started_ > 0 ? At(started_ - 1).fault.kind : FrameFault::kNone;
+    return kind == FrameFault::kStall || kind == FrameFault::kLate;
+  }
   bool CanStart() { return started_ < count_ && !Stalled(); }
   Clock::duration Interval() const;
   TimePoint NextStart();
@@ -104,6 +110,7 @@ class SnapQueue {
   int FirstNotLost();
   int TimeOut(Lock& lock);
   int Complete(Lock& lock, SdkSnapInfo& info);
+  void EndLate(Lock& lock);
   void Store(Lock& lock, const FrameOrder& order, int lines);
 
   Camera& camera_;
