@@ -128,30 +128,40 @@ void COkranFuncObj::SetLineMode(ScanMode mode) {
 // ---- Waiting for a frame ----
 
 int COkranFuncObj::WaitForImage(CProcHead& request, const CGrabberData& data) {
+  const int result = AwaitOwnFrame(request, data);
+  static_cast<ProcHeadOKRAN&>(request).SetLineCount(snapInfo_.lineCount);
+  return result;
+}
+
+// Every frame that arrives is checked, complete or not: a lost frame would otherwise hand its
+// request the next one's, and each of them the other's result.
+int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
+  const bool startStop = data.trigger.IsStartStop();
   int result = snapInfo_.result;
+  bool arrived = true;  // after a lost frame, the next one has come with it
   if (!imageLost_) {
     if (softwareTrigger_) sdk_.Device()->SetOutput(kSdkSoftwareTrigger, 1);
-    result = sdk_.WaitForSnap(data.timeout_ms, snapInfo_);
+    result = sdk_.WaitForSnap(data.timeout_ms, snapInfo_, &arrived);
   }
-
-  if (result == kSdkOk) {
-    if (data.trigger.IsStartStop()) {
+  if (arrived) {
+    if (result == kSdkOk && startStop) {
       Log().writeError("%s: Start/Stop mode: Number of lines are reached before stop event.\n",
                        "qx::COkranFuncObj::WaitForImage");
-      result = kSdkImageIncomplete;
     }
-    result = CheckForIDOverruns(request, result);
-  } else if (result == kSdkTimeout) {
-    result = EndTimedOutSnap(request);
-  } else if (result == kSdkImageIncomplete && data.trigger.IsStartStop()) {
+    if (CheckForIDOverruns(request) != SnapOwner::kRequest) return kSdkWaitAborted;
+  }
+
+  if (result == kSdkTimeout) return EndTimedOutSnap(request);
+  if (!arrived || !startStop) return result;
+  if (result == kSdkOk) return kSdkImageIncomplete;  // the buffer was full before the stop edge
+  if (result == kSdkImageIncomplete) {
     // The stop edge came first: in this mode that is a whole frame.
     CImageLayout2D& layout = *request.layout;
     const std::int64_t lines = std::int64_t{snapInfo_.byteCount} / layout.LinePitch();
     layout.Relabel(layout.Format(), layout.Width(),
                    static_cast<int>(std::min<std::int64_t>(lines, layout.Height())));
-    result = kSdkOk;
+    return kSdkOk;
   }
-  static_cast<ProcHeadOKRAN&>(request).SetLineCount(snapInfo_.lineCount);
   return result;
 }
 
