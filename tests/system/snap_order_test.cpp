@@ -1,6 +1,8 @@
 // Frames that come in another order than their requests: each costs only the requests it concerns,
 // and every request delivered holds its own snap's picture.
 
+#include <functional>
+
 #include "system/system_test.h"
 
 namespace qx::test {
@@ -39,6 +41,39 @@ class SnapOrder : public SystemTest {
     return SampleAt(frame, kWidth - 1, lines - 1) == first ? first - kFirstShade : kUnchecked;
   }
 };
+
+TEST_F(SnapOrder, OneMisnumberedOrLateSnapCostsOnlyTheRequestsItConcerns) {
+  const struct {
+    const char* fault;
+    std::function<void(board::BoardControl&)> plant;
+    int timeout_ms;
+    host::RequestResult firstResult;  // all later requests are OK
+    int checkedFrom;                  // request n holds the n-th frame delivered
+  } cases[] = {
+      // Taken for a lost frame: request 1 gets the frame that came, as its id says, though that
+      // lies in request 0's buffer.
+      {"id one ahead", [](board::BoardControl& board) { board.ShiftNextFrameId(1); }, 2000,
+       host::kResultAborted, 2},
+      {"id one behind", [](board::BoardControl& board) { board.ShiftNextFrameId(-1); }, 2000,
+       host::kResultAborted, 1},
+      {"late", [](board::BoardControl& board) { board.DelayNextFrame(); }, 20, host::kResultTimeout,
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    Prepare(c.timeout_ms);
+    c.plant(Board());
+    const std::vector<host::Frame> frames = CaptureAll();
+    EXPECT_EQ(frames[0].Result(), c.firstResult);
+    for (int i = 1; i < kRequests; ++i) {
+      EXPECT_TRUE(frames[i].IsOk()) << "request " << i;
+      if (i >= c.checkedFrom) {
+        EXPECT_EQ(ShownFrame(frames[i], kHeight), i) << "request " << i;
+      }
+    }
+    EXPECT_EQ(Board().QueuedSnaps(), 0);
+  }
+}
 
 TEST_F(SnapOrder, CutFrameAfterALostOneIsReportedOnItsOwnRequest) {
   Prepare(2000);

@@ -4,6 +4,7 @@
 
 #include "grabber/funcobj/grabber_request.h"
 #include "os/clock.h"
+#include "runtime/thread/stop_watch.h"
 
 namespace qx {
 namespace {
@@ -31,6 +32,13 @@ void ProgramTrigger(SdkDevice& device, const Trigger& trigger) {
   if (mode == kOnFallingEdge) device.SetTriggerEdge(SdkEdge::kFalling);
   if (mode == kOnRisingEdge) device.SetTriggerEdge(SdkEdge::kRising);
   device.SetTriggerMode(mode == kOff ? SdkTriggerMode::kFreeRunning : SdkTriggerMode::kFrame);
+}
+
+// Of a time-out that has run for `waited`; 0 stays no limit. At least a millisecond, so that a
+// frame that is in already is taken.
+int TimeLeft_ms(int timeout_ms, const CStopWatch& waited) {
+  if (timeout_ms == 0) return 0;
+  return std::max(timeout_ms - static_cast<int>(waited.Elapsed() * 1000), 1);
 }
 
 // Runs a part of the set-up whose failure is only logged.
@@ -134,8 +142,10 @@ int COkranFuncObj::WaitForImage(CProcHead& request, const CGrabberData& data) {
 }
 
 // Every frame that arrives is checked, complete or not: a lost frame would otherwise hand its
-// request the next one's, and each of them the other's result.
+// request the next one's, and each of them the other's result. An earlier request's frame that
+// comes late is dropped, and this request's own is waited for in what is left of its time.
 int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
+  const CStopWatch waited;
   const bool startStop = data.trigger.IsStartStop();
   int result = snapInfo_.result;
   bool arrived = true;  // after a lost frame, the next one has come with it
@@ -143,12 +153,15 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
     if (softwareTrigger_) sdk_.Device()->SetOutput(kSdkSoftwareTrigger, 1);
     result = sdk_.WaitForSnap(data.timeout_ms, snapInfo_, &arrived);
   }
-  if (arrived) {
+  while (arrived) {
     if (result == kSdkOk && startStop) {
       Log().writeError("%s: Start/Stop mode: Number of lines are reached before stop event.\n",
                        "qx::COkranFuncObj::WaitForImage");
     }
-    if (CheckForIDOverruns(request) != SnapOwner::kRequest) return kSdkWaitAborted;
+    const SnapOwner owner = CheckForIDOverruns(request);
+    if (owner == SnapOwner::kRequest) break;
+    if (owner == SnapOwner::kLaterRequest) return kSdkWaitAborted;
+    result = sdk_.WaitForSnap(TimeLeft_ms(data.timeout_ms, waited), snapInfo_, &arrived);
   }
 
   if (result == kSdkTimeout) return EndTimedOutSnap(request);
