@@ -45,24 +45,30 @@ class SnapOrder : public SystemTest {
 TEST_F(SnapOrder, OneMisnumberedOrLateSnapCostsOnlyTheRequestsItConcerns) {
   const struct {
     const char* fault;
-    std::function<void(board::BoardControl&)> plant;
+    std::function<void()> plant;
     int timeout_ms;
     host::RequestResult firstResult;  // all later requests are OK
     int checkedFrom;                  // request n holds the n-th frame delivered
   } cases[] = {
       // Taken for a lost frame: request 1 gets the frame that came, as its id says, though that
       // lies in request 0's buffer.
-      {"id one ahead", [](board::BoardControl& board) { board.ShiftNextFrameId(1); }, 2000,
-       host::kResultAborted, 2},
-      {"id one behind", [](board::BoardControl& board) { board.ShiftNextFrameId(-1); }, 2000,
-       host::kResultAborted, 1},
-      {"late", [](board::BoardControl& board) { board.DelayNextFrame(); }, 20, host::kResultTimeout,
-       1},
+      {"id one ahead", [&] { Board().ShiftNextFrameId(1); }, 2000, host::kResultAborted, 2},
+      {"id one behind", [&] { Board().ShiftNextFrameId(-1); }, 2000, host::kResultAborted, 1},
+      {"late", [&] { Board().DelayNextFrame(); }, 20, host::kResultTimeout, 1},
+      // The request that drops the late frame does not trigger again: its own frame has begun.
+      {"late, triggered by software",
+       [&] {
+         Set("Camera/TriggerMode", "OnDemand(SW)");
+         Board().DelayNextFrame();
+       },
+       20, host::kResultTimeout, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
     Prepare(c.timeout_ms);
-    c.plant(Board());
+    c.plant();
+    const bool triggered = Get("Camera/TriggerMode") != "Off";
+    Board().RecordCalls({"SetOutput"});
     const std::vector<host::Frame> frames = CaptureAll();
     EXPECT_EQ(frames[0].Result(), c.firstResult);
     for (int i = 1; i < kRequests; ++i) {
@@ -72,6 +78,7 @@ TEST_F(SnapOrder, OneMisnumberedOrLateSnapCostsOnlyTheRequestsItConcerns) {
       }
     }
     EXPECT_EQ(Board().QueuedSnaps(), 0);
+    EXPECT_EQ(std::ssize(Board().TakeCalls()), triggered ? kRequests : 0);
   }
 }
 

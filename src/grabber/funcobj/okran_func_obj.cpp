@@ -161,6 +161,7 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
     const SnapOwner owner = CheckForIDOverruns(request);
     if (owner == SnapOwner::kRequest) break;
     if (owner == SnapOwner::kLaterRequest) return kSdkWaitAborted;
+    // Without a second software trigger: this request's has been fired, and started its frame.
     result = sdk_.WaitForSnap(TimeLeft_ms(data.timeout_ms, waited), snapInfo_, &arrived);
   }
 
