@@ -1,8 +1,9 @@
 // A board's queued snaps and the trigger that releases them. Any thread may call.
 //
 // There is no thread behind it. Whoever calls first works out which snaps have fallen due since,
-// and the thread that waits for a frame also stores it, outside the queue's lock. So a free-running
-// board never sleeps and hands nothing over.
+// and the thread that waits for a frame also stores it, outside the queue's lock (a late frame, the
+// thread whose abort comes too late for it). So a free-running board never sleeps and hands nothing
+// over.
 #pragma once
 
 #include <array>
