@@ -47,6 +47,8 @@ void BoardControl::StallNextFrame(int lines) {
   board_->snaps.AddFault({FrameFault::kStall, lines});
 }
 
+void BoardControl::DelayNextFrame() { board_->snaps.AddFault({FrameFault::kLate}); }
+
 void BoardControl::SkipNextFrame() { board_->snaps.AddFault({FrameFault::kLost}); }
 
 void BoardControl::ShiftNextFrameId(int difference) {

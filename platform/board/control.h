@@ -85,7 +85,10 @@ class QX_EXPORT BoardControl {
   void PassNextFrame();            // nothing is wrong with it
   void CutNextFrame(int lines);    // ends as kSdkImageIncomplete
   void StallNextFrame(int lines);  // never ends, unless by a stop edge or an abort
-  void SkipNextFrame();            // no result carries its id
+  // Outlasts the wait for it, and ends as the abort after that wait's time-out comes: too late to
+  // be stopped, so the next wait gets it.
+  void DelayNextFrame();
+  void SkipNextFrame();  // no result carries its id
   void ShiftNextFrameId(int difference);
   void EndNextFrameWith(int resultWord);  // and no lines
   void FailNextFrameWait(int waitCode);

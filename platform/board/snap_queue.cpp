@@ -59,7 +59,10 @@ void SnapQueue::DropOldest(int count) {
 }
 
 void SnapQueue::Abort(SdkAbortMode mode) {
-  const Lock lock(mutex_);
+  Lock lock(mutex_);
+  if (mode == SdkAbortMode::kOldest && started_ > 0 && At(0).fault.kind == FrameFault::kLate) {
+    return EndLate(lock);
+  }
   if (mode == SdkAbortMode::kAll) ++flushes_;
   DropOldest(mode == SdkAbortMode::kAll ? count_ : std::min(count_, 1));
   changed_.notify_all();
@@ -202,13 +205,28 @@ int SnapQueue::Complete(Lock& lock, SdkSnapInfo& info) {
   counters_.status = kStatusEnded;
   if (failsWait) return snap.fault.value;
 
-  Store(lock, snap.order, snap.lines);
+  if (snap.stored) {
+    const std::scoped_lock stored(storeMutex_);  // EndLate may still be at it
+  } else {
+    Store(lock, snap.order, snap.lines);
+  }
   info = {.timeStampUs = snap.timeStampUs,
           .byteCount = static_cast<std::uint32_t>(snap.order.Size(snap.lines)),
           .snapId = snap.id + (snap.fault.kind == FrameFault::kWrongId ? snap.fault.value : 0),
           .result = static_cast<std::uint16_t>(ResultWord(snap.fault)),
           .lineCount = static_cast<std::uint32_t>(snap.lines)};
   return kSdkOk;
+}
+
+// The frame ends as the abort comes, too late to be stopped: the next wait gets its result.
+void SnapQueue::EndLate(Lock& lock) {
+  Snap& snap = At(0);
+  snap.fault.kind = FrameFault::kNone;
+  snap.lines = snap.order.height;
+  snap.stored = true;
+  const FrameOrder order = snap.order;
+  changed_.notify_all();
+  Store(lock, order, order.height);
 }
 
 // Gives up the queue's lock, so that the next snap can be queued meanwhile, but only after taking

@@ -1,8 +1,9 @@
 // A board's queued snaps and the trigger that releases them. Any thread may call.
 //
 // There is no thread behind it. Whoever calls first works out which snaps have fallen due since,
-// and the thread that waits for a frame also stores it, outside the queue's lock. So a free-running
-// board never sleeps and hands nothing over.
+// and the thread that waits for a frame also stores it, outside the queue's lock (a late frame, the
+// thread whose abort comes too late for it). So a free-running board never sleeps and hands nothing
+// over.
 #pragma once
 
 #include <array>
@@ -27,6 +28,7 @@ struct FrameFault {
     kNone,
     kCut,         // ends after `value` lines
     kStall,       // stays open after `value` lines
+    kLate,        // ends only as the abort that follows its wait's time-out comes
     kLost,        // leaves no result
     kWrongId,     // reports an id that is off by `value`
     kResultWord,  // ends with the result `value`
@@ -84,12 +86,17 @@ class SnapQueue {
     FrameFault fault;
     std::uint64_t timeStampUs = 0;
     int lines = 0;
+    bool stored = false;  // before its result was taken
   };
 
   Snap& At(int position) { return ring_[(oldest_ + position) % kSdkMaxQueuedSnaps]; }
   void DropOldest(int count);
 
-  bool Stalled() { return started_ > 0 && At(started_ - 1).fault.kind == FrameFault::kStall; }
+  // The snap last started does not end by itself.
+  bool Stalled() {
+    const FrameFault::Kind kind = started_ > 0 ? At(started_ - 1).fault.kind : FrameFault::kNone;
+    return kind == FrameFault::kStall || kind == FrameFault::kLate;
+  }
   bool CanStart() { return started_ < count_ && !Stalled(); }
   Clock::duration Interval() const;
   TimePoint NextStart();
@@ -104,6 +111,7 @@ class SnapQueue {
   int FirstNotLost();
   int TimeOut(Lock& lock);
   int Complete(Lock& lock, SdkSnapInfo& info);
+  void EndLate(Lock& lock);
   void Store(Lock& lock, const FrameOrder& order, int lines);
 
   Camera& camera_;

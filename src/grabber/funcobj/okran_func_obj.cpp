@@ -4,6 +4,7 @@
 
 #include "grabber/funcobj/grabber_request.h"
 #include "os/clock.h"
+#include "runtime/thread/stop_watch.h"
 
 namespace qx {
 namespace {
@@ -31,6 +32,13 @@ void ProgramTrigger(SdkDevice& device, const Trigger& trigger) {
   if (mode == kOnFallingEdge) device.SetTriggerEdge(SdkEdge::kFalling);
   if (mode == kOnRisingEdge) device.SetTriggerEdge(SdkEdge::kRising);
   device.SetTriggerMode(mode == kOff ? SdkTriggerMode::kFreeRunning : SdkTriggerMode::kFrame);
+}
+
+// Of a time-out that has run for `waited`; 0 stays no limit. At least a millisecond, so that a
+// frame that is in already is taken.
+int TimeLeft_ms(int timeout_ms, const CStopWatch& waited) {
+  if (timeout_ms == 0) return 0;
+  return std::max(timeout_ms - static_cast<int>(waited.Elapsed() * 1000), 1);
 }
 
 // Runs a part of the set-up whose failure is only logged.
@@ -149,30 +157,46 @@ void COkranFuncObj::ForgetSettings() {
 // ---- Waiting for a frame ----
 
 int COkranFuncObj::WaitForImage(CProcHead& request, const CGrabberData& data) {
+  const int result = AwaitOwnFrame(request, data);
+  static_cast<ProcHeadOKRAN&>(request).SetLineCount(snapInfo_.lineCount);
+  return result;
+}
+
+// Every frame that arrives is checked, complete or not: a lost frame would otherwise hand its
+// request the next one's, and each of them the other's result. An earlier request's frame that
+// comes late is dropped, and this request's own is waited for in what is left of its time.
+int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
+  const CStopWatch waited;
+  const bool startStop = data.trigger.IsStartStop();
   int result = snapInfo_.result;
+  bool arrived = true;  // after a lost frame, the next one has come with it
   if (!imageLost_) {
     if (softwareTrigger_) sdk_.Device()->SetOutput(kSdkSoftwareTrigger, 1);
-    result = sdk_.WaitForSnap(data.timeout_ms, snapInfo_);
+    result = sdk_.WaitForSnap(data.timeout_ms, snapInfo_, &arrived);
   }
-
-  if (result == kSdkOk) {
-    if (data.trigger.IsStartStop()) {
+  while (arrived) {
+    if (result == kSdkOk && startStop) {
       Log().writeError("%s: Start/Stop mode: Number of lines are reached before stop event.\n",
                        "qx::COkranFuncObj::WaitForImage");
-      result = kSdkImageIncomplete;
     }
-    result = CheckForIDOverruns(request, result);
-  } else if (result == kSdkTimeout) {
-    result = EndTimedOutSnap(request);
-  } else if (result == kSdkImageIncomplete && data.trigger.IsStartStop()) {
+    const SnapOwner owner = CheckForIDOverruns(request);
+    if (owner == SnapOwner::kRequest) break;
+    if (owner == SnapOwner::kLaterRequest) return kSdkWaitAborted;
+    // Without a second software trigger: this request's has been fired, and started its frame.
+    result = sdk_.WaitForSnap(TimeLeft_ms(data.timeout_ms, waited), snapInfo_, &arrived);
+  }
+
+  if (result == kSdkTimeout) return EndTimedOutSnap(request);
+  if (!arrived || !startStop) return result;
+  if (result == kSdkOk) return kSdkImageIncomplete;  // the buffer was full before the stop edge
+  if (result == kSdkImageIncomplete) {
     // The stop edge came first: in this mode that is a whole frame.
     CImageLayout2D& layout = *request.layout;
     const std::int64_t lines = std::int64_t{snapInfo_.byteCount} / layout.LinePitch();
     layout.Relabel(layout.Format(), layout.Width(),
                    static_cast<int>(std::min<std::int64_t>(lines, layout.Height())));
-    result = kSdkOk;
+    return kSdkOk;
   }
-  static_cast<ProcHeadOKRAN&>(request).SetLineCount(snapInfo_.lineCount);
   return result;
 }
 

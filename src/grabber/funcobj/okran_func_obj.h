@@ -57,6 +57,7 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
 
  private:
   int WaitForImage(CProcHead& request, const CGrabberData& data) override;
+  int AwaitOwnFrame(CProcHead& request, const CGrabberData& data);
   std::optional<int> GetCapturedLineCount() override;
   int EndTimedOutSnap(const CProcHead& request);
   void LogHWSnapInfo(const CProcHead& request);

@@ -166,7 +166,7 @@ TRequestResult CqxSDKGrabberFuncObj::AwaitFrame(const Capture& capture) {
   }
 }
 
-int CqxSDKGrabberFuncObj::CheckForIDOverruns(CProcHead& request, int waitResult) {
+auto CqxSDKGrabberFuncObj::CheckForIDOverruns(CProcHead& request) -> SnapOwner {
   constexpr char kFunction[] = "qx::CqxSDKGrabberFuncObj::CheckForIDOverruns";
   const std::uint32_t expected = SnapIdOf(request);
   const std::uint32_t hardware = snapInfo_.snapId;
@@ -176,11 +176,11 @@ int CqxSDKGrabberFuncObj::CheckForIDOverruns(CProcHead& request, int waitResult)
   request.info.timeStamp_us = static_cast<std::int64_t>(snapInfo_.timeStampUs);
 
   imageLost_ = wrapToggle_ ? expected > hardware : hardware > expected;
-  if (hardware == expected) return waitResult;
+  if (hardware == expected) return SnapOwner::kRequest;
   Log().writeError(imageLost_ ? "%s: ERROR: invalid * pProcHead ID %d (%d) Image Lost Overrun %d \n"
                               : "%s: ERROR: invalid * pProcHead ID %d (%d) ProcFuncs lost %d \n",
                    kFunction, hardware, expected, wrapToggle_);
-  return kSdkWaitAborted;
+  return imageLost_ ? SnapOwner::kLaterRequest : SnapOwner::kEarlierRequest;
 }
 
 TRequestResult CqxSDKGrabberFuncObj::JudgeResultValue(CProcHead& request, int waitResult) {

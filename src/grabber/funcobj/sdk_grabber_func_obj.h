@@ -36,9 +36,10 @@ class CqxSDKGrabberFuncObj : public CGrabberFuncObj {
   virtual int WaitForImage(CProcHead& request, const CGrabberData& data) = 0;
   // The lines of an incomplete frame, if the board can tell.
   virtual std::optional<int> GetCapturedLineCount() = 0;
-  // For a frame that has arrived: stamps the request, and returns `waitResult` unless the frame is
-  // another request's.
-  int CheckForIDOverruns(CProcHead& request, int waitResult);
+  // Whose frame snapInfo_ tells of, by its id; one that is not `request`'s is logged. Stamps the
+  // request with the frame's time in any case.
+  enum class SnapOwner { kRequest, kLaterRequest, kEarlierRequest };
+  SnapOwner CheckForIDOverruns(CProcHead& request);
 
   CQxSDK& sdk_;
   // The image generator's own.

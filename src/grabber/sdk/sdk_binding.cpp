@@ -270,9 +270,10 @@ int CQxSDK::StartSnap(const SnapRequest& request) {
   return code == kSdkOk || harmless ? kSnapStarted : kSnapNotStarted;
 }
 
-int CQxSDK::WaitForSnap(int timeoutMs, SdkSnapInfo& info) {
+int CQxSDK::WaitForSnap(int timeoutMs, SdkSnapInfo& info, bool* arrived) {
   const int result =
       Device()->WaitForSnap(timeoutMs == 0 ? kSdkWaitForever : timeoutMs, &info, sizeof info);
+  if (arrived) *arrived = result == kSdkOk;
   return result != kSdkOk ? result : info.result;
 }
 

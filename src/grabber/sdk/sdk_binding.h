@@ -79,8 +79,9 @@ class CQxSDK {
 
   // 0 when the snap is queued, -1 when not.
   int StartSnap(const SnapRequest& request);
-  // An SdkResult: that of the wait, or else that of the snap. A time-out of 0 is no limit.
-  int WaitForSnap(int timeoutMs, SdkSnapInfo& info);
+  // An SdkResult: that of the wait, or else that of the snap, which `arrived` then tells. A
+  // time-out of 0 is no limit.
+  int WaitForSnap(int timeoutMs, SdkSnapInfo& info, bool* arrived = nullptr);
 
  private:
   void ResolveFunctions(const std::string& initFunctionName);

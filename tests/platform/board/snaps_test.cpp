@@ -176,6 +176,25 @@ TEST(BoardFaults, AStalledFrameHoldsUpTheOthersAndLeavesItsLineCount) {
   EXPECT_EQ(board.NextId(0), 2);
 }
 
+TEST(BoardFaults, ALateFrameEndsAsItsAbortComesAndTheNextWaitGetsIt) {
+  OpenBoard board;
+  board.control.SetPictures({Plain(1), Plain(2)});
+  board.control.DelayNextFrame();
+  board.Queue(1, {}, 0);
+  board.Queue(2, {}, 16);
+  EXPECT_EQ(board.NextId(0), kTimedOut);
+  EXPECT_EQ(board.Node(kSdkNodeLineCount), 0);
+  EXPECT_THAT(board.Memory(0, 16), Each(0));
+
+  EXPECT_EQ(board.device->AbortSnap(SdkAbortMode::kOldest, 1000), kSdkOk);
+  EXPECT_THAT(board.Memory(0, 16), Each(1));
+  EXPECT_EQ(board.NextId(0), 1);
+  EXPECT_EQ(board.info.result, kSdkOk);
+  EXPECT_EQ(board.info.lineCount, 4u);
+  EXPECT_EQ(board.NextId(0), 2);
+  EXPECT_THAT(board.Memory(16, 16), Each(2));
+}
+
 TEST(BoardFaults, FaultsApplyToSuccessiveFrames) {
   OpenBoard board;
   board.control.SetPicture(Plain(1));
