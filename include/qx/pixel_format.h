@@ -46,6 +46,15 @@ enum TImageBufferPixelFormat : int {
 // The colours of the first two pixels of a mosaic's first line.
 enum TBayerMosaicParity : int { bmpUndefined = -1, bmpGR = 0, bmpRG = 1, bmpBG = 2, bmpGB = 3 };
 
+// The parity of a mosaic after its columns, its lines or both have changed phase: an area cut out
+// at an odd offset, or an image mirrored at an even length. Bit 0 of a parity is the phase of the
+// columns, bit 1 that of the lines.
+constexpr int SwapBayerPhases(int parity, bool columns, bool lines) {
+  if (!columns && !lines) return parity;
+  if (parity < bmpGR || parity > bmpGB) return bmpUndefined;
+  return parity ^ (columns ? 1 : 0) ^ (lines ? 2 : 0);
+}
+
 struct PixelFormatInfo {
   enum Model { kMono, kRGB, kYUV };
 

@@ -155,6 +155,19 @@ TEST_F(GreyBoard, TransfersTenBitsOnlyWhereTheyAreKept) {
   }
 }
 
+TEST_F(GreyBoard, PoolBlocksHoldTheDefaultCaptureInEitherFormat) {
+  for (const char* serial : {kOkran, kPelor}) {
+    Open(serial);
+    Set("ImagingSubsystem/ImageMemoryManager/Mode", "UsePool");
+    for (const auto& [transfer, frame] : {std::pair{"Auto", "OK Mono10 768x576"},
+                                          {"Mono8", "OK Mono8 768x576"},
+                                          {"Mono10", "OK Mono10 768x576"}}) {
+      Set("Camera/PixelFormat", transfer);
+      EXPECT_EQ(Summary(Grab()), frame) << serial << ' ' << transfer;
+    }
+  }
+}
+
 TEST_F(GreyBoard, OkranSyncOutputsCountTheLowLines) {
   Open(kOkran);
   const host::Component sync = At("IOSubSystem/SyncOutputs");

@@ -1,3 +1,7 @@
+#include <atomic>
+#include <latch>
+#include <thread>
+
 #include "system/analog_test.h"
 
 namespace qx::test {
@@ -113,6 +117,27 @@ TEST_F(RgbBoard, ConnectorOffersWhatBothCameraAndBoardHave) {
     EXPECT_EQ(At("Camera/Gain_dB").Count(), c.levels);
     EXPECT_EQ(At("Camera/Offset_mV").Count(), c.levels);
   }
+}
+
+// The connector's handler sets the number of levels only after the output has changed.
+TEST_F(RgbBoard, RequestsAreTakenWhileAnotherThreadSwitchesTheOutput) {
+  Open(kOkran);
+  Set({{"Camera/AoiMode", "User"}, {"Camera/Aoi/W", "64"}, {"Camera/Aoi/H", "8"}});
+  std::atomic<bool> grabbing = true;
+  std::latch switching(2);
+  std::jthread switcher([&] {
+    for (int turn = 0; grabbing; ++turn) {
+      Set(kOutputUsed, turn % 2 == 0 ? "3xComposite" : "Composite");
+      if (turn < 2) switching.count_down();
+    }
+  });
+  switching.wait();
+  for (int i = 0; i < 60; ++i) {
+    std::string summary;
+    EXPECT_EQ(CodeOf([&] { summary = Summary(Grab()); }), kNoError) << "request " << i;
+    EXPECT_THAT(summary, testing::AnyOf("", "OK Mono8 64x8", "OK Mono8 192x8"));
+  }
+  grabbing = false;
 }
 
 TEST_F(RgbBoard, ChoiceOfOutputLastsAsLongAsTheCameraHasIt) {

@@ -8,21 +8,13 @@
 namespace qx {
 namespace {
 
-// Bit 0 of a parity is the phase of the columns, bit 1 that of the lines.
-int AdjustBayerParity(int parity, bool topDown, bool leftRight) {
-  if (!topDown && !leftRight) return parity;
-  if (parity < bmpGR || parity > bmpGB) return bmpUndefined;
-  return parity ^ (leftRight ? 1 : 0) ^ (topDown ? 2 : 0);
-}
-
 void ApplyFilter(CImageLayout2D& image, MirrorMode mode) {
   MirrorPixels(image.Pixels(), mode);
   if (const std::optional<int> parity = image.GetAttribute(kAttrBayerParity)) {
     // At an odd length the first line, or column, lands on one of its own phase.
-    image.SetAttribute(
-        kAttrBayerParity,
-        AdjustBayerParity(*parity, (mode & kMirrorTopDown) && image.Height() % 2 == 0,
-                          (mode & kMirrorLeftRight) && image.Width() % 2 == 0));
+    image.SetAttribute(kAttrBayerParity,
+                       SwapBayerPhases(*parity, (mode & kMirrorLeftRight) && image.Width() % 2 == 0,
+                                       (mode & kMirrorTopDown) && image.Height() % 2 == 0));
   }
 }
 

@@ -18,8 +18,11 @@ void DigitalInputData::Read(CComponentRef description, const Rectangle& area) {
   scanMode = description.EntryAt(kScanMode).ReadAs<ScanMode>();
   cameraFormat = description.EntryAt(kFormat).ReadAs<CameraFormat>();
   bayerParity.reset();
-  if (cameraFormat == CameraFormat::kBayer)
-    bayerParity = description.EntryAt(kBayerParity).ReadInt();
+  if (cameraFormat == CameraFormat::kBayer) {
+    // The description's parity is that of the camera's first pixel.
+    bayerParity = SwapBayerPhases(description.EntryAt(kBayerParity).ReadInt(), area.x % 2 != 0,
+                                  area.y % 2 != 0);
+  }
 }
 
 CComponentRef DigitalInputBoard::CreateBase() {

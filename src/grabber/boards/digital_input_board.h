@@ -14,7 +14,7 @@ struct DigitalInputData : CGrabberData {
   int bitsPerPixel = 8;
   ScanMode scanMode = ScanMode::kArea;
   CameraFormat cameraFormat = CameraFormat::kMono;
-  std::optional<int> bayerParity;  // only a Bayer camera has one
+  std::optional<int> bayerParity;  // of the area's first pixel; only a Bayer camera has one
 };
 
 class DigitalInputBoard : public COkranFuncObj {

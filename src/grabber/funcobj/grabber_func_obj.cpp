@@ -271,6 +271,8 @@ void CGrabberFuncObj::CameraPropChanged(CComponentRef description) {
 
   const bool isPublished = description.GetAttr4().IsValid();
   if (!isPublished || !Owner().Lists().baseSetting.IsValid()) return;
+  // The preparation of a request reads what a board changes here.
+  const CCriticalSectionGuard lock(grabberLock_);
   for (const CComponentRef setting : Owner().Lists().settings.Entries()) {
     if (setting.Child(setting_entry::kCamera).Child(kType).ReadInt() == *type) {
       UpdateSetting(description, setting);
@@ -300,6 +302,7 @@ void CGrabberFuncObj::UpdateSetting(CComponentRef description, CComponentRef set
 }
 
 int CGrabberFuncObj::ConnectorFeatureChanged(CComponentRef feature) {
+  const CCriticalSectionGuard lock(grabberLock_);  // as for a change of the description
   return LoggingFailure(
       Log(), "qx::CGrabberFuncObj::ConnectorFeatureChanged", kExceptionWording, [&] {
         const CComponentRef connector = feature.Parent();

@@ -1,8 +1,8 @@
 // What the device end of every frame grabber has: the camera descriptions, a setting's "Camera" and
 // "Connector" lists with the handlers that keep them consistent, and the preparation of a request.
 //
-// All of it runs on the application's threads. The grabber lock keeps a change of "Type" and the
-// preparation of a request apart.
+// All of it runs on the application's threads. The grabber lock keeps the preparation of a request
+// apart from the handlers of "Type", of the connector and of the published descriptions.
 #pragma once
 
 #include <memory>

@@ -43,7 +43,8 @@ constexpr CGGFunc::Model kPelor = {
     .vdOut = "VD-OUT(J1.24/J2.7)",
     .hdOut = "HD-OUT(J1.26/J2.6)"};
 
-constexpr int kPoolBlockBytes = 768 * 576;
+// The default capture in either format: Mono10 takes two bytes a pixel.
+constexpr int kPoolBlockBytes = 768 * 576 * 2;
 
 constexpr DictEntry kCameraOutputs[] = {{"Auto", CameraOutput::kAuto},
                                         {"Composite", CameraOutput::kComposite}};

@@ -1,5 +1,7 @@
 #include "grabber/boards/analog/rgb_board.h"
 
+#include <algorithm>
+
 #include "grabber/boards/analog/rgb_board_cameras.h"
 #include "runtime/property/scopes.h"
 
@@ -190,9 +192,16 @@ CRGBG4Func::CaptureImage CRGBG4Func::PrepareCapture(CProcHead& request, CGrabber
   auto& data = static_cast<CRGBData&>(record);
   data.gains_dB = {};
   data.offsets_mV = {};
-  for (int i = 0; i < data.input->LevelCount(); ++i) {
-    data.gains_dB[i] = lists.camera.EntryAt(kGain).ReadDouble(i);
-    data.offsets_mV[i] = lists.camera.EntryAt(kOffset).ReadInt(i);
+  // Another thread may have changed the output, and the connector's handler not yet the number of
+  // levels: the levels that are missing are 0.
+  const CComponentRef gains = lists.camera.EntryAt(kGain);
+  const CComponentRef offsets = lists.camera.EntryAt(kOffset);
+  const int levels = data.input->LevelCount();
+  for (int i = 0; i < std::min(levels, gains.ValueCount()); ++i) {
+    data.gains_dB[i] = gains.ReadDouble(i);
+  }
+  for (int i = 0; i < std::min(levels, offsets.ValueCount()); ++i) {
+    data.offsets_mV[i] = offsets.ReadInt(i);
   }
   request.info.gain_dB = data.gains_dB[0];
   for (int i = 0; i < kPictureControlCount; ++i) {
