@@ -210,9 +210,8 @@ CameraFormat CGrabberFuncObj::GetCameraFormat(CComponentRef setting) {
 
 int CGrabberFuncObj::Prepare(CProcHead& request) {
   const CCriticalSectionGuard lock(grabberLock_);
-  int result = kErrInternal;
-  Logging("Prepare", [&] { result = PrepareLocked(request); });
-  return result;
+  return ReportingFailure(Log(), QualifiedName("Prepare").c_str(), kExceptionWording, kErrInternal,
+                          [&] { return PrepareLocked(request); });
 }
 
 int CGrabberFuncObj::PrepareLocked(CProcHead& request) {
