@@ -86,4 +86,15 @@ int ReportingFailure(const LogMsgWriter& log, const char* function, const char* 
   }
 }
 
+// The same, where the exception's own code is the result.
+template <typename Body>
+int ReportingFailure(const LogMsgWriter& log, const char* function, const char* wording,
+                     const Body& body) {
+  try {
+    return ResultOf(body);
+  } catch (const Eqx& error) {
+    return ReportFailure(log, function, error, wording, ErrorCodeOf(error));
+  }
+}
+
 }  // namespace qx

@@ -1,4 +1,8 @@
 // A refused request keeps its code, and the host learns why from the last error.
+#include <array>
+#include <cstdint>
+#include <functional>
+
 #include "system/system_test.h"
 
 namespace qx::test {
@@ -46,6 +50,44 @@ TEST_F(RefusalReasons, ARefusedRequestNamesItsCause) {
       EXPECT_EQ(error.Code(), code) << cause;
       EXPECT_THAT(error.Text(), HasSubstr(cause));
     }
+  }
+}
+
+TEST_F(RefusalReasons, ARefusedMethodNamesItsCause) {
+  Open("OC0001");
+  const host::Component request = At("ImagingSubsystem/Requests/Entry 0");
+  const host::Component image = request["Image"];
+  // A refused buffer leaves the request being configured.
+  const auto unlockWith = [&](std::size_t size) {
+    static std::array<std::uint8_t, 64> memory;
+    if (request["State"].GetText() != "BeingConfigured") {
+      At("Methods/ImageRequestConfigure").Run(0);
+    }
+    image["MemoryMode"].SetText("User");
+    image["Data"].Set(size ? memory.data() : nullptr);
+    image["Size"].Set(0);
+    return At("Methods/ImageRequestUnlock").Call(0);
+  };
+  const struct {
+    std::function<std::intptr_t()> call;
+    int code;
+    const char* cause;
+  } cases[] = {
+      {[&] { return unlockWith(0); }, kErrUserBufferNull,
+       "Invalid user buffer assigned to request number 0"},
+      {[&] { return unlockWith(64); }, kErrUserBufferSize, "request number 0 has size 0"},
+      {[&] {
+         return At("ImageProcessing/DefectivePixelsFilter/DefectivePixelReadFromDevice").Call();
+       },
+       kErrNotAvailable, "does not store defective pixels"},
+      {[&] { return At("EventSubSystem/EventUpdateData").Call(4, 0, 0); }, kErrBadParameter,
+       "Event type 4 is not registered or not switched on"},
+      {[&] { return At("CameraDescriptions/CameraLink_Generic/Copy").Call(5); },
+       kErrInvalidArgument, "needs a name"},
+  };
+  for (const auto& [call, code, cause] : cases) {
+    EXPECT_EQ(call(), code) << cause;
+    EXPECT_THAT(host::LastErrorText(code), HasSubstr(cause));
   }
 }
 

@@ -246,7 +246,9 @@ int UserDataList::WriteUserDataToHardware() {
   static constexpr char kFunction[] = "qx::DeviceBase::WriteUserDataToHardware";
   return Guarded(kFunction, kErrExceptionCaught, [&]() -> int {
     const int memorySize = device_.GetUserDataMemorySize();
-    if (std::cmp_less(memorySize, kUserDataHeaderSize)) return kErrNotAvailable;
+    if (std::cmp_less(memorySize, kUserDataHeaderSize)) {
+      return SetLastError(kErrNotAvailable, "This device has no memory for user data");
+    }
 
     const std::vector<UserDataEntry> entries = Entries();
     const auto records = RecordsOf(entries);
