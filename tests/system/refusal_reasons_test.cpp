@@ -84,6 +84,8 @@ TEST_F(RefusalReasons, ARefusedMethodNamesItsCause) {
        "Event type 4 is not registered or not switched on"},
       {[&] { return At("CameraDescriptions/CameraLink_Generic/Copy").Call(5); },
        kErrInvalidArgument, "needs a name"},
+      {[&] { return At("Device/UserData/DeleteUserDataEntry").Call("0"); }, kErrBadParameter,
+       "must be an int"},
   };
   for (const auto& [call, code, cause] : cases) {
     EXPECT_EQ(call(), code) << cause;

@@ -167,8 +167,12 @@ std::intptr_t UserDataList::DeviceDeleteUserDataEntry(HComponent method, std::si
                                                       const UParam* context,
                                                       std::size_t contextCount,
                                                       UParam* params) noexcept {
-  if (paramCount == 0) return kErrBadParameterCount;
-  if (!params || params->tag != ParamTag::kInt) return kErrBadParameter;
+  if (paramCount == 0) {
+    return SetLastError(kErrBadParameterCount, "The index of the entry to delete is missing");
+  }
+  if (!params || params->tag != ParamTag::kInt) {
+    return SetLastError(kErrBadParameter, "The index of the entry to delete must be an int");
+  }
   return ObjectHandlerCall<&UserDataList::DeleteUserDataEntry>(method, paramCount, context,
                                                                contextCount, params);
 }
