@@ -234,6 +234,7 @@ void DriverTree::CreateRecommendedListsForUIs(std::span<const std::string> paths
                              .doc = "This property contains a list of categories that are "
                                     "recommended to be accessible by a dynamically created user "
                                     "interface"})
+      .SetAttr40(1)
       .WriteAllStrings(paths);
 }
 

@@ -34,8 +34,18 @@ void CFltFormatReinterpreter::ApplyLayout(CImageLayout2D& layout,
 CImageLayout2D& CFltFormatReinterpreter::DoExecute(CDriver&, CProcHead&, CImageLayout2D& input) {
   if (!IsFormatRegistered(input.Format())) throw EInvalidInputFormat(Name());
   if (!Reinterprets(input.Format())) ThrowUnsupportedMode(input);
+  // An image of width 0 would be delivered as if it were one; the mono image is kept instead.
+  if (IsTooNarrow(input)) {
+    ThrowImageProcessingException(sprintfToString(
+        "An image of width %d is too narrow for filter '%s' to make one pixel of format '%s'",
+        input.Width(), Name().c_str(), CImageLayout2D::GetPixelFormatAsString(mode_.destination)));
+  }
   ApplyLayout(input, mode_.destination);
   return input;
+}
+
+bool CFltFormatReinterpreter::IsTooNarrow(const CImageLayout2D& image) {
+  return image.Width() < kSamplesPerPixel;
 }
 
 void CFltFormatReinterpreter::ThrowUnsupportedMode(const CImageLayout2D& input) const {

@@ -32,6 +32,10 @@ class CFltFormatReinterpreter final : public CFltBase {
   void SetMode(ReinterpreterMode mode) { mode_ = mode; }
   // Whether the filter is active and its mode is one for images of this format.
   bool Reinterprets(TImageBufferPixelFormat format) const;
+  // And whether a line of the image holds at least one pixel of the new format.
+  bool Reinterprets(const CImageLayout2D& image) const {
+    return Reinterprets(image.Format()) && !IsTooNarrow(image);
+  }
 
   bool RequiresOutputBuffer() const override { return false; }
 
@@ -41,6 +45,7 @@ class CFltFormatReinterpreter final : public CFltBase {
  private:
   CImageLayout2D& DoExecute(CDriver& driver, CProcHead& request, CImageLayout2D& input) override;
   [[noreturn]] void ThrowUnsupportedMode(const CImageLayout2D& input) const;
+  static bool IsTooNarrow(const CImageLayout2D& image);
 
   ReinterpreterMode mode_ = kReinterpreterModes[0];
 };

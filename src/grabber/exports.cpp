@@ -54,8 +54,9 @@ int DriverEnum(HComponent deviceList) {
 }
 
 int DriverInit(HComponent deviceEntry, HComponent* driverData) {
-  if (!driverData) return kErrInvalidArgument;
   return Export("DriverInit", [&] {
+    if (!driverData)
+      throw EDriver("No place was given for the driver's handle", kErrInvalidArgument);
     DeviceOKRAN* device = enumerator ? enumerator->FindDevice(CComponentRef{deviceEntry}) : nullptr;
     if (!device) throw EDriver("This driver has not enumerated such a device", kErrBadParameter);
     auto driver = std::make_unique<COkran>(enumerator->FrameBufferShare(), *device);

@@ -33,4 +33,10 @@ int LogFailure(const LogMsgWriter& log, const char* function, const std::excepti
   return code;
 }
 
+int ReportFailure(const LogMsgWriter& log, const char* function, const std::exception& error,
+                  const char* wording, int code) {
+  LogFailure(log, function, error, wording);
+  return SetLastError(code, error.what());
+}
+
 }  // namespace qx

@@ -69,4 +69,32 @@ int LoggingFailure(const LogMsgWriter& log, const char* function, const Body& bo
   return LoggingFailure(log, function, kFailedWording, body);
 }
 
+// Logs the exception as LogFailure does and hands its text to the host with `code`, which the
+// caller returns in the exception's place. Returns `code`.
+int ReportFailure(const LogMsgWriter& log, const char* function, const std::exception& error,
+                  const char* wording, int code);
+
+// Runs the body of an operation that ends in a code of its own when it fails, such as a request's
+// preparation: an exception goes to ReportFailure with `code`.
+template <typename Body>
+int ReportingFailure(const LogMsgWriter& log, const char* function, const char* wording, int code,
+                     const Body& body) {
+  try {
+    return ResultOf(body);
+  } catch (const Eqx& error) {
+    return ReportFailure(log, function, error, wording, code);
+  }
+}
+
+// The same, where the exception's own code is the result.
+template <typename Body>
+int ReportingFailure(const LogMsgWriter& log, const char* function, const char* wording,
+                     const Body& body) {
+  try {
+    return ResultOf(body);
+  } catch (const Eqx& error) {
+    return ReportFailure(log, function, error, wording, ErrorCodeOf(error));
+  }
+}
+
 }  // namespace qx

@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <cstdint>
+
 #include "fixtures/host_view.h"
 #include "fixtures/test_driver.h"
+#include "qx/prop_handling.h"
 
 namespace qx::test {
 namespace {
@@ -26,6 +29,11 @@ TEST(Driver, OpensWithItsListsInPlaceAndCaptures) {
   EXPECT_THAT(driver["Info/RecommendedListsForUIs"].GetAll<std::string>(),
               ElementsAre("ImagingSubsystem/Setting", "ImagingSubsystem/ImageRequestCtrl", "Info",
                           "Statistics", "System"));
+  UParam maxValueCount;
+  ASSERT_EQ(qxPropGetComponentInfo(driver["Info/RecommendedListsForUIs"].Handle(),
+                                   InfoItem::kMaxValueCount, nullptr, 0, &maxValueCount),
+            kNoError);
+  EXPECT_EQ(maxValueCount.value.As<std::int64_t>(), 1);
 
   const std::pair<const char*, int> kPositions[] = {
       {"ImagingSubsystem", 0},

@@ -3,10 +3,12 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "fixtures/test_driver.h"
 #include "formatconvert/format_convert_filter.h"
 #include "formatconvert/format_reinterpreter_filter.h"
+#include "imageproc/steps/step_table.h"
 
 namespace qx::test {
 namespace {
@@ -115,6 +117,31 @@ TEST_F(FormatFilters, AReinterpretedImageKeepsItsPitchAndDataSize) {
   converter_.SetConversion(ibpfRGB888Packed, ibpfBGR888Packed);
   converter_.Execute(driver_, request_, &input_);
   expectDescribedAs(ibpfBGR888Packed);
+}
+
+// Fewer than three pixels make no colour pixel, so such an image is delivered as it came.
+TEST_F(FormatFilters, TheReinterpreterRefusesALineTooShortForOneColourPixel) {
+  CFltFormatReinterpreter reinterpreter;
+  reinterpreter.SetActive(true);
+  EXPECT_EQ(Run(reinterpreter, TestImage(ibpfMono8, 2, 3)).result, kFailed);
+  EXPECT_EQ(input_.Format(), ibpfMono8);
+  EXPECT_EQ(input_.Width(), 2);
+  EXPECT_EQ(Run(reinterpreter, TestImage(ibpfMono8, 3, 3)).result, kApplied);
+  EXPECT_EQ(input_.Width(), 1);
+
+  const TestDriver chain({.steps = StandardSteps()});
+  chain.Setting()["ImageProcessing/FormatReinterpreter/FormatReinterpreterEnable"].SetText("On");
+  const TestImage narrow = TestImage::Noise(ibpfMono8, 2, 3);
+  chain.Camera().SetImage(narrow);
+  const int request = chain.Capture();
+  EXPECT_EQ(chain.ResultOf(request), "OK");
+  EXPECT_EQ(chain.StepResultOf(request, "FormatReinterpreter"), "Failed");
+  EXPECT_TRUE(chain.ImageOf(request) == narrow);
+
+  chain.Control()["Mode"].SetText("UpdateBufferLayout");
+  ASSERT_EQ(chain.Single(), kNoError);
+  const TestImage announced = chain.ImageOf(kLayoutRequestNumber);
+  EXPECT_EQ(std::tuple(announced.format, announced.width), std::tuple(ibpfMono8, 2));
 }
 
 TEST_F(FormatFilters, TheReinterpreterRefusesAModeThatIsNotTheImages) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "qx/driver_exports.h"
 #include "qx/prop_handling.h"
@@ -66,6 +67,37 @@ TEST_F(Enumeration, ExportsRefuseWhatTheyCannotServe) {
   EXPECT_EQ(init(Plugin().LibraryFeatures().Handle(), &driverData), kErrBadParameter);
   EXPECT_EQ(init(kInvalidHandle, &driverData), kErrBadParameter);
   EXPECT_LT(close(Plugin().FindDevice().Handle()), 0);
+  dlclose(library);
+}
+
+TEST_F(Enumeration, ExportsSayWhyTheyRefuse) {
+  Plugin();
+  const auto file =
+      std::filesystem::read_symlink("/proc/self/exe").replace_filename(host::Plugin::kDefaultFile);
+  void* const library = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr);
+  const auto init = reinterpret_cast<decltype(&DriverInit)>(dlsym(library, "DriverInit"));
+  const auto set = reinterpret_cast<decltype(&DriverSetParam)>(dlsym(library, "DriverSetParam"));
+  const auto get = reinterpret_cast<decltype(&DriverGetParam)>(dlsym(library, "DriverGetParam"));
+
+  UParam number = UParam::Int(5);
+  UParam list = UParam::Handle(Plugin().LibraryFeatures().Handle());
+  const struct {
+    int code;
+    std::function<int()> call;
+    const char* cause;
+  } cases[] = {
+      {kErrInvalidArgument, [&] { return init(Plugin().FindDevice().Handle(), nullptr); },
+       "No place was given for the driver's handle"},
+      {kErrBadParameter, [&] { return set(0, 2, nullptr, 1); }, "No parameter values"},
+      {kErrInvalidArgument, [&] { return set(0, 2, &number, 1); }, "component handle"},
+      {kErrNotSupported, [&] { return set(0, 3, &list, 1); }, "no parameter 3 to set"},
+      {kErrNotSupported, [&] { return get(0, 0, 0, 0, 0, 0); }, "no parameter to read"},
+  };
+  for (const auto& [code, call, cause] : cases) {
+    EXPECT_EQ(call(), code) << cause;
+    EXPECT_THAT(host::LastErrorText(code), testing::HasSubstr(cause));
+  }
   dlclose(library);
 }
 

@@ -52,12 +52,9 @@ class CDeviceFuncObj : public CFuncObj {
 
   // For a device that can keep the coordinates of its defective pixels itself.
   virtual bool HasDefectivePixelStorage() const { return false; }
-  virtual int ReadDefectivePixelData(std::vector<int>& /*x*/, std::vector<int>& /*y*/) {
-    return kErrNotAvailable;
-  }
-  virtual int WriteDefectivePixelData(std::span<const int> /*x*/, std::span<const int> /*y*/) {
-    return kErrNotAvailable;
-  }
+  // Without such storage both refuse with kErrNotAvailable.
+  virtual int ReadDefectivePixelData(std::vector<int>& x, std::vector<int>& y);
+  virtual int WriteDefectivePixelData(std::span<const int> x, std::span<const int> y);
 
  protected:
   explicit CDeviceFuncObj(CDriver& owner) : CFuncObj(owner, "Device") {}

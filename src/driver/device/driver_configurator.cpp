@@ -2,6 +2,8 @@
 
 #include "qx/driver_exports.h"
 #include "qx/function_ref.h"
+#include "runtime/error_report.h"
+#include "runtime/text.h"
 
 namespace qx {
 namespace {
@@ -15,8 +17,13 @@ int Guarded(const LogMsgWriter& log, const char* function, FunctionRef<int()> ca
   } catch (const Eqx& error) {
     log.writeError("%s(%d): Exception: %s(%d)\n", function, __LINE__, error.what(),
                    error.getErrorCode());
-    return error.getErrorCode();
+    return SetLastError(error.getErrorCode(), error.what());
   }
+}
+
+int RefuseParameter(int parameter) {
+  return SetLastError(kErrNotSupported,
+                      sprintfToString("This driver has no parameter %d to set", parameter));
 }
 
 }  // namespace
@@ -27,7 +34,7 @@ int DriverConfigurator::GetParam(const GetArguments& arguments) {
 
 int DriverConfigurator::SetParam(int unused, int parameter, const UParam* values,
                                  std::size_t count) {
-  if (!values) return kErrBadParameter;
+  if (!values) return SetLastError(kErrBadParameter, "No parameter values were given");
   return Guarded(log_, "qx::DriverConfigurator::SetParam", [&] {
     return SetParamImpl(unused, parameter, {values, count});
   });
@@ -35,10 +42,22 @@ int DriverConfigurator::SetParam(int unused, int parameter, const UParam* values
 
 int DriverConfiguratorWithCustomFeatureListSupport::SetParamImpl(int /*unused*/, int parameter,
                                                                  std::span<const UParam> values) {
-  if (parameter != kParamLibWideFeatureList) return kErrNotSupported;
-  if (values.empty() || values.front().tag != ParamTag::kHandle) return kErrInvalidArgument;
+  if (parameter != kParamLibWideFeatureList) return RefuseParameter(parameter);
+  if (values.empty() || values.front().tag != ParamTag::kHandle) {
+    return SetLastError(kErrInvalidArgument,
+                        "The library-wide feature list is to be given as a component handle");
+  }
   libWideFeatureList = CComponentRef{values.front().value.As<HComponent>()};
   return kNoError;
+}
+
+int DriverConfigurator::GetParamImpl(const GetArguments&) {
+  return SetLastError(kErrNotSupported, "This driver has no parameter to read");
+}
+
+int DriverConfigurator::SetParamImpl(int /*unused*/, int parameter,
+                                     std::span<const UParam> /*values*/) {
+  return RefuseParameter(parameter);
 }
 
 CComponentRef LibWideFeatureList() { return libWideFeatureList; }

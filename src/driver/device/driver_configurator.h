@@ -18,15 +18,14 @@ class DriverConfigurator {
   explicit DriverConfigurator(const LogMsgWriter& log) : log_(log) {}
   virtual ~DriverConfigurator() = default;
 
-  // Both log an Eqx and return its code.
+  // Both log an Eqx and return its code. Every refusal leaves its reason as the last error.
   int GetParam(const GetArguments& arguments);
   int SetParam(int unused, int parameter, const UParam* values, std::size_t count);
 
  private:
-  virtual int GetParamImpl(const GetArguments&) { return kErrNotSupported; }
-  virtual int SetParamImpl(int /*unused*/, int /*parameter*/, std::span<const UParam> /*values*/) {
-    return kErrNotSupported;
-  }
+  // Both refuse whatever they are asked.
+  virtual int GetParamImpl(const GetArguments&);
+  virtual int SetParamImpl(int unused, int parameter, std::span<const UParam> values);
 
   const LogMsgWriter& log_;
 };

@@ -9,6 +9,7 @@
 #include "runtime/property/method_bridge.h"
 #include "runtime/property/property_builder.h"
 #include "runtime/property/walkers.h"
+#include "runtime/text.h"
 
 namespace qx {
 namespace {
@@ -149,14 +150,22 @@ int EventSubsystem::EventWaitFor(int timeout_ms, int mask) {
   if (objects.back() == &closing_) return static_cast<int>(EventType::kNone);
   std::size_t index = 0;
   const WaitResult result = WaitForAnySyncObj(objects, index, Timeout{timeout_ms});
-  return result == WaitResult::kSignalled ? outcomes[index] : kErrEventTimeout;
+  if (result != WaitResult::kSignalled) return kErrEventTimeout;
+  if (outcomes[index] == kErrWaitAbandoned) {
+    return SetLastError(kErrWaitAbandoned, "Wait operation has been abandoned");
+  }
+  return outcomes[index];
 }
 
 int EventSubsystem::EventUpdateData(EventType type, UParam* resultsList) {
   if (!resultsList) return bridge::ReportParameterCount(log_, 1, 2);
   resultsList->value = UValue{kInvalidHandle};
   DriverEventEntry* const event = FindEnabled(type);
-  if (!event) return kErrBadParameter;
+  if (!event) {
+    return SetLastError(kErrBadParameter,
+                        sprintfToString("Event type %d is not registered or not switched on",
+                                        static_cast<int>(type)));
+  }
 
   std::unique_lock lock(event->mutex);
   const Results latest = event->latest;

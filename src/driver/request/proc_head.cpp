@@ -7,7 +7,9 @@
 #include "driver/driver.h"
 #include "driver/image/image_buffer.h"
 #include "driver/settings/named_settings.h"
+#include "runtime/error_report.h"
 #include "runtime/property/scopes.h"
+#include "runtime/text.h"
 
 namespace qx {
 namespace {
@@ -115,7 +117,9 @@ int CProcHead::ValidateAndConfigureUserBuffer() {
   void* const address = entry(image_entry::kData).ReadPointer();
   if (!address) {
     log.writeError("%s: Invalid user buffer assigned to request number %d\n", kFunction, number_);
-    return kErrUserBufferNull;
+    return SetLastError(
+        kErrUserBufferNull,
+        sprintfToString("Invalid user buffer assigned to request number %d", number_));
   }
   const int alignment =
       driver_.Lists().info.Child(driver_info_entry::kCaptureBufferAlignment).ReadInt();
@@ -124,13 +128,18 @@ int CProcHead::ValidateAndConfigureUserBuffer() {
         "%s: Someone tried to assign a misaligned user buffer to request number %d. Alignment "
         "needed: %d, address got: %p\n",
         kFunction, number_, alignment, address);
-    return kErrUserBufferMisaligned;
+    return SetLastError(kErrUserBufferMisaligned,
+                        sprintfToString("The user buffer of request number %d is misaligned. "
+                                        "Alignment needed: %d, address got: %p",
+                                        number_, alignment, address));
   }
   const int size = entry(image_entry::kSize).ReadInt();
   if (size <= 0) {
     log.writeError("%s: Someone tried to assign a user buffer with size 0 to request number %d.\n",
                    kFunction, number_);
-    return kErrUserBufferSize;
+    return SetLastError(
+        kErrUserBufferSize,
+        sprintfToString("The user buffer of request number %d has size 0", number_));
   }
   userLayout_.SetBuffer(std::make_unique<CUserSuppliedBuffer>(address, size));
   return kNoError;

@@ -43,10 +43,10 @@ class Reader {
     return {bytes.begin(), bytes.end()};
   }
 
-  std::string Text() {
-    const Bytes bytes = Take(Number<std::uint8_t>());
-    return {bytes.begin(), std::ranges::find(bytes, 0)};
-  }
+  std::string Text() { return TextOf(Take(Number<std::uint8_t>())); }
+
+  // A text ends at its first zero byte inside the length that the block gives it.
+  static std::string TextOf(Bytes bytes) { return {bytes.begin(), std::ranges::find(bytes, 0)}; }
 
  private:
   Bytes rest_;
@@ -66,12 +66,14 @@ std::vector<UserDataRecord> ReadVersion1Slots(Bytes payload) {
 std::vector<UserDataRecord> ReadVersion2Entries(Bytes payload) {
   std::vector<UserDataRecord> records;
   for (Reader reader(payload);;) {
-    UserDataRecord record{.name = reader.Text(),
+    const Bytes name = reader.Take(reader.Number<std::uint8_t>());
+    UserDataRecord record{.name = Reader::TextOf(name),
                           .data = reader.Field<std::uint16_t>(),
                           .access = reader.Number<std::uint8_t>()};
     if (record.access & kAccessPassword) record.password = reader.Text();
     if (reader.Overran() || record.access == 0) return records;
-    if (!record.name.empty() || !record.data.empty()) records.push_back(std::move(record));
+    // The lengths decide, so a name of zero bytes still makes an entry.
+    if (!name.empty() || !record.data.empty()) records.push_back(std::move(record));
   }
 }
 

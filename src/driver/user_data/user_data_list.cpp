@@ -167,8 +167,12 @@ std::intptr_t UserDataList::DeviceDeleteUserDataEntry(HComponent method, std::si
                                                       const UParam* context,
                                                       std::size_t contextCount,
                                                       UParam* params) noexcept {
-  if (paramCount == 0) return kErrBadParameterCount;
-  if (!params || params->tag != ParamTag::kInt) return kErrBadParameter;
+  if (paramCount == 0) {
+    return SetLastError(kErrBadParameterCount, "The index of the entry to delete is missing");
+  }
+  if (!params || params->tag != ParamTag::kInt) {
+    return SetLastError(kErrBadParameter, "The index of the entry to delete must be an int");
+  }
   return ObjectHandlerCall<&UserDataList::DeleteUserDataEntry>(method, paramCount, context,
                                                                contextCount, params);
 }
@@ -246,7 +250,9 @@ int UserDataList::WriteUserDataToHardware() {
   static constexpr char kFunction[] = "qx::DeviceBase::WriteUserDataToHardware";
   return Guarded(kFunction, kErrExceptionCaught, [&]() -> int {
     const int memorySize = device_.GetUserDataMemorySize();
-    if (std::cmp_less(memorySize, kUserDataHeaderSize)) return kErrNotAvailable;
+    if (std::cmp_less(memorySize, kUserDataHeaderSize)) {
+      return SetLastError(kErrNotAvailable, "This device has no memory for user data");
+    }
 
     const std::vector<UserDataEntry> entries = Entries();
     const auto records = RecordsOf(entries);

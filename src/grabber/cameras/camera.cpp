@@ -96,9 +96,7 @@ void CCamera::SetVisibleProperties(CComponentRef description) const {
 }
 
 int CCamera::GuardPreparation(const char* function, FunctionRef<int()> body) const {
-  int result = kErrInternal;
-  LoggingFailure(Log(), function, kExceptionColonWording, [&] { result = body(); });
-  return result;
+  return ReportingFailure(Log(), function, kExceptionColonWording, kErrInternal, body);
 }
 
 void CCamera::ReadActiveVideoAoi(CComponentRef cameraList, Rectangle& area) {

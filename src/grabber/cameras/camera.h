@@ -77,7 +77,8 @@ class CCamera {
   static void ReadActiveVideoAoi(CComponentRef cameraList, Rectangle& area);
 
  protected:
-  // Runs the body of Prepare. An exception is logged and becomes kErrInternal.
+  // Runs the body of Prepare. An exception is logged, and becomes kErrInternal with its text for
+  // the host.
   int GuardPreparation(const char* function, FunctionRef<int()> body) const;
 
   CCamera(std::string className, const CCameraContainer& container)

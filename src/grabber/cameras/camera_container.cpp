@@ -90,7 +90,7 @@ void CCameraContainer::AddCameraDescriptionFromFile(const std::string& baseName)
 int CCameraContainer::LoadCameraFromXML(CComponentRef base, const std::string& baseName) const {
   constexpr char kFunction[] = "qx::CCameraContainer::LoadCameraFromXML";
   const auto split = CCamera::SplitDescriptionName(baseName);
-  if (!split) return kErrBadParameter;
+  if (!split) return SetLastError(kErrBadParameter, "'" + baseName + "' names no camera class");
 
   const std::string path = folder_ + baseName + kXmlFileExtension;
   if (!std::ifstream(path)) {
@@ -158,7 +158,7 @@ const CCamera& CCameraContainer::FindCamera(const std::string& className) const 
 int CCameraContainer::CopyCameraDescription(CalledMethod method, UParam* nameParam) {
   const bool isText = nameParam && nameParam->tag == ParamTag::kString;
   const char* name = isText ? nameParam->value.As<const char*>() : nullptr;
-  if (!name) return kErrInvalidArgument;
+  if (!name) return SetLastError(kErrInvalidArgument, "The copy needs a name, given as a text");
   if (const int refusal = CCamera::CheckDescriptionName(name)) return refusal;
   try {
     if (CreateDescriptionFromTemplate(method.Parent(), name)) return kNoError;
@@ -167,7 +167,7 @@ int CCameraContainer::CopyCameraDescription(CalledMethod method, UParam* namePar
     Log().writeError("%s: ERROR!!! %s(%d), %s, %x.\n",
                      "qx::CCameraContainer::CopyCameraDescription", error.what(),
                      error.getErrorCode(), name, method.Handle());
-    return error.getErrorCode();
+    return SetLastError(error.getErrorCode(), error.what());
   }
 }
 
@@ -200,7 +200,7 @@ int CCameraContainer::RunMethod(const char* function, CComponentRef method,
   } catch (const Eqx& error) {
     Log().writeError("%s: ERROR!!! %s(%d), %x.\n", function, error.what(), error.getErrorCode(),
                      method.Handle());
-    return error.getErrorCode();
+    return SetLastError(error.getErrorCode(), error.what());
   }
 }
 

@@ -210,9 +210,13 @@ CameraFormat CGrabberFuncObj::GetCameraFormat(CComponentRef setting) {
 
 int CGrabberFuncObj::Prepare(CProcHead& request) {
   const CCriticalSectionGuard lock(grabberLock_);
-  int result = kErrInternal;
-  Logging("Prepare", [&] { result = PrepareLocked(request); });
-  return result;
+  try {
+    return PrepareLocked(request);
+  } catch (const Eqx& error) {
+    // The name is put together only here, so a request that is prepared allocates nothing.
+    return ReportFailure(Log(), QualifiedName("Prepare").c_str(), error, kExceptionWording,
+                         kErrInternal);
+  }
 }
 
 int CGrabberFuncObj::PrepareLocked(CProcHead& request) {

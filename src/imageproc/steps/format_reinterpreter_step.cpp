@@ -61,7 +61,7 @@ int CFormatReinterpreterFunc::Prepare(CProcHead& request) {
 
 int CFormatReinterpreterFunc::QueryOutputFormatExecute(CProcHead& request) {
   const CFltFormatReinterpreter& filter = FilterOf(request);
-  if (CImageLayout2D& layout = *request.layout; filter.Reinterprets(layout.Format())) {
+  if (CImageLayout2D& layout = *request.layout; filter.Reinterprets(layout)) {
     CFltFormatReinterpreter::ApplyLayout(layout, filter.Mode().destination);
     // The application's buffer receives the lines without their padding.
     AnnounceOutput(request, layout.Format(), layout.Width(), layout.Height());

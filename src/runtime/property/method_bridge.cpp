@@ -18,8 +18,7 @@ int ReportNullText(const LogMsgWriter& log) {
 }
 
 int ReportException(const LogMsgWriter& log, const std::exception& error) {
-  LogFailure(log, kFunction, error, kExceptionColonWording);
-  return SetLastError(kErrExceptionCaught, error.what());
+  return ReportFailure(log, kFunction, error, kExceptionColonWording, kErrExceptionCaught);
 }
 
 }  // namespace bridge

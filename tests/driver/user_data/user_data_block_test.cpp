@@ -51,6 +51,12 @@ TEST(UserDataBlock, Version2SkipsEmptyEntriesAndEndsAtAccessZero) {
               ElementsAre(UserDataRecord{"a", {0, 'c'}, "pw", 5}));
 }
 
+// Only the lengths say whether an entry is empty.
+TEST(UserDataBlock, Version2KeepsAnEntryWhoseNameIsOneZeroByte) {
+  EXPECT_THAT(DecodeUserData(Version2({1, 0, 0, 0, 3})).records,
+              ElementsAre(UserDataRecord{"", {}, "", 3}));
+}
+
 TEST(UserDataBlock, IsWrittenInVersion2OverTheWholeMemory) {
   const UserDataRecord record{"a", {'b', 'c'}, "not stored", 3};
   Bytes expected{0x02, 0x00, 0x9A, 0x02, 116, 0, 0,   0,   0x2B, 0xAC,

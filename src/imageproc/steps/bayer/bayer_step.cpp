@@ -159,12 +159,8 @@ std::unique_ptr<CFuncObj::CFuncObjData> CBayerConversionFunc::CreateData() {
 }
 
 int CBayerConversionFunc::Prepare(CProcHead& request) {
-  try {
-    return PrepareFilters(request);
-  } catch (const Eqx& error) {
-    LogFailure(Log(), "qx::CBayerConversionFunc::Prepare", error, kErrorWording);
-    return kErrInternal;
-  }
+  return ReportingFailure(Log(), "qx::CBayerConversionFunc::Prepare", kErrorWording, kErrInternal,
+                          [&] { return PrepareFilters(request); });
 }
 
 int CBayerConversionFunc::PrepareFilters(CProcHead& request) {

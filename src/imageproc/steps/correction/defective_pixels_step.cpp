@@ -222,13 +222,17 @@ void CDefectivePixelsFunc::Update() {
 }
 
 int CDefectivePixelsFunc::ReadFromDevice(CalledMethod method) {
-  return LoggingFailure(
+  return ReportingFailure(
       Log(), "qx::CDefectivePixelsFunc::ReadFromDevice",
       "%s: ERROR while reading pixel correction data from device(exception: %s(%d))\n",
       [&]() -> int {
         DefectCoordinates read;
         const int result = Owner().DeviceObject().ReadDefectivePixelData(read.x, read.y);
-        if (read.x.size() != read.y.size()) return kErrInvalidArgument;
+        if (read.x.size() != read.y.size()) {
+          return SetLastError(kErrInvalidArgument,
+                              sprintfToString("The device gave %zu x but %zu y coordinates",
+                                              read.x.size(), read.y.size()));
+        }
         defects_.Merge(read);
         PublishDefectList(method);
         return result;
@@ -236,7 +240,7 @@ int CDefectivePixelsFunc::ReadFromDevice(CalledMethod method) {
 }
 
 int CDefectivePixelsFunc::WriteToDevice(CalledMethod method) {
-  return LoggingFailure(
+  return ReportingFailure(
       Log(), "qx::CDefectivePixelsFunc::WriteToDevice",
       "%s: ERROR while writing pixel correction data to device(exception: %s(%d))\n", [&] {
         const bool any = method.EntryAt(kFound).ReadInt() > 0;

@@ -61,7 +61,9 @@ int CPixelCorrectionFunc<Filter>::Prepare(CProcHead& request) {
   if (const int result = this->PreparePrevious(request); result != kNoError) return result;
 
   if (role.mode == kCalibrate) {
-    if (!CanCalibrateWith(filter, request.negotiation.deliveredFormat)) return kErrInvalidArgument;
+    if (const int refusal = CheckCalibrationFormat(filter, request.negotiation.deliveredFormat)) {
+      return refusal;
+    }
     request.negotiation.mustBeProcessed = true;
     if (request.Number() != kLayoutRequestNumber) {
       role = countdown_.Step(settings.EntryAt(kMode),
@@ -74,14 +76,16 @@ int CPixelCorrectionFunc<Filter>::Prepare(CProcHead& request) {
 }
 
 template <typename Filter>
-bool CPixelCorrectionFunc<Filter>::CanCalibrateWith(const Filter& filter,
-                                                    TImageBufferPixelFormat format) const {
-  if (filter.IsFormatRegistered(format)) return true;
+int CPixelCorrectionFunc<Filter>::CheckCalibrationFormat(const Filter& filter,
+                                                         TImageBufferPixelFormat format) const {
+  if (filter.IsFormatRegistered(format)) return kNoError;
+  const char* const formatName = CImageLayout2D::GetPixelFormatAsString(format);
   this->Log().writeError("%s: Format %s is not supported by filter %s.\n",
-                         makeXmlSafe(className_ + "::Prepare").c_str(),
-                         CImageLayout2D::GetPixelFormatAsString(format),
+                         makeXmlSafe(className_ + "::Prepare").c_str(), formatName,
                          makeXmlSafe(filter.Name()).c_str());
-  return false;
+  return SetLastError(kErrInvalidArgument,
+                      sprintfToString("Format %s is not supported by filter %s", formatName,
+                                      filter.Name().c_str()));
 }
 
 template <typename Filter>

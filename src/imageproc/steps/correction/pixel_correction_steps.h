@@ -26,7 +26,9 @@ class CPixelCorrectionFunc : public FilterStep<Filter> {
   virtual void PrepareExtraSettings(Filter&, CComponentRef /*settings*/) {}
 
  private:
-  bool CanCalibrateWith(const Filter& filter, TImageBufferPixelFormat format) const;
+  // 0 if the filter can calibrate with images of this format; else the refusal, with its reason
+  // logged and handed to the host.
+  int CheckCalibrationFormat(const Filter& filter, TImageBufferPixelFormat format) const;
   bool Restore(const CalibrationPayload& payload);
 
   const EntryIndex position_;
