@@ -9,6 +9,13 @@ Error::Error(int code, const std::string& subject, const std::string& text)
       code_(code),
       text_(text) {}
 
+int LastErrorCode() {
+  int code = kNoError;
+  std::size_t size = 0;
+  qxPropGetLastError(&code, nullptr, &size);
+  return code;
+}
+
 std::string LastErrorText(int code) {
   int lastCode = kNoError;
   std::size_t size = 0;

@@ -22,6 +22,8 @@ class Error : public std::runtime_error {
   std::string text_;
 };
 
+// The code of this thread's last error, kNoError when none was set.
+int LastErrorCode();
 // What the driver or the tree said about this thread's last error, if that had `code`.
 std::string LastErrorText(int code);
 

@@ -65,7 +65,13 @@ Plugin::Plugin(const std::string& file) : driver_(std::make_shared<Driver>(file)
 
 int Plugin::Enumerate() const {
   const std::lock_guard lock(driver_->mutex);
-  return driver_->enumerate(driver_->lists.devices.Handle());
+  qxPropSetLastError(kNoError, "");
+  const int boards = driver_->enumerate(driver_->lists.devices.Handle());
+  // A failure also returns 0: only its last error tells it from a rack without boards.
+  if (const int code = boards == 0 ? LastErrorCode() : kNoError; code != kNoError) {
+    throw Error(code, driver_->file, LastErrorText(code));
+  }
+  return boards;
 }
 
 std::vector<Component> Plugin::Devices() const { return driver_->lists.devices.Entries(); }

@@ -20,7 +20,8 @@ class Plugin {
   // Loads the driver, looking beside the program first, and enumerates.
   explicit Plugin(const std::string& file = kDefaultFile);
 
-  // Looks for new boards. Returns the number of boards that the driver has seen.
+  // Looks for new boards. Returns the number of boards that the driver has seen, and throws what
+  // the driver gave as the cause when it could not look.
   int Enumerate() const;
 
   // The devices' entries, each named by its serial number.

@@ -22,16 +22,17 @@ Steps:
                           or .raw, and '#' in it is the frame's number from 0
 
 A path is looked up below DriverData, then below the setting Base. Device/... is the
-device's entry, and Request/... the request grabbed last. The first step that is not on
-Device/... opens the device.
+device's entry, and Request/... the request grabbed last. A '/' inside parentheses, which
+may nest, belongs to the name. The first step that is not on Device/... opens the device.
 
-Exit status: 0; 1 when a step fails, a method returns a negative code or a frame is not
-OK; 2 for bad usage.
+Exit status: 0; 1 when the driver cannot look for boards, a step fails, a method returns a
+negative code or a frame is not OK; 2 for bad usage.
 
 Examples:
   qxhost --get /
   qxhost --describe ImageDestination/PixelFormat
   qxhost --grab 1000 --get Statistics
+  qxhost --device OD0001 --get 'IOSubSystem/DigitalOutputs/DigOut0(J1.17(+)/J1.51(-))'
   qxhost --device OD0001 --set CameraDescriptions/Digital_Generic/BitsPerPixel=12 \
          --grab '3:frame-#.png' --get Request/Info/FrameNr
   qxhost --set Camera/AoiMode=User --set Camera/Aoi/W=100 \

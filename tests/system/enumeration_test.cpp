@@ -1,7 +1,9 @@
 // Finding, opening and closing boards.
 
 #include <dlfcn.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,6 +39,38 @@ TEST_F(Enumeration, EveryBoardIsCountedButOnlyKnownModelsAreListed) {
   EXPECT_EQ(Plugin().Enumerate(), 4);
   EXPECT_EQ(Plugin().Devices().size(), 2u);
   EXPECT_EQ(CodeOf([&] { Open("OD0002"); }), 12);
+}
+
+// Runs a copy of qxhost that finds only the plug-in and the tree beside it. Gives the exit status
+// and what it printed.
+std::pair<int, std::string> RunWithoutBoardLibrary(const std::string& arguments) {
+  const auto built = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  const auto folder = Home() / "bin";
+  std::filesystem::create_directory(folder);
+  for (const char* file : {"qxhost", host::Plugin::kDefaultFile, "qxPropHandling.so"}) {
+    std::filesystem::copy_file(built / file, folder / file,
+                               std::filesystem::copy_options::skip_existing);
+  }
+  FILE* const pipe =
+      popen(("'" + (folder / "qxhost").string() + "' " + arguments + " 2>&1").c_str(), "r");
+  if (!pipe) return {-1, "cannot start it"};
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST_F(Enumeration, MissingBoardLibraryIsNoEmptyRack) {
+  const std::string cause =
+      "qxhost: qxOKRANfg.so: Dynamic Library qxOKRAN not found on the system (code -2125)\n";
+  EXPECT_THAT(RunWithoutBoardLibrary("--list"), Pair(1, cause));
+  EXPECT_THAT(RunWithoutBoardLibrary("--device OD0001 --get Camera"), Pair(1, cause));
+
+  // Without a board nothing has failed.
+  board::DefineRack({});
+  EXPECT_EQ(Plugin().Enumerate(), 0);
+  EXPECT_TRUE(Plugin().Devices().empty());
 }
 
 TEST_F(Enumeration, FailedOpenLeavesNothingBehind) {

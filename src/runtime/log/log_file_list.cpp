@@ -4,6 +4,7 @@
 
 #include "os/debug_output.h"
 #include "os/files.h"
+#include "os/xml_text.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
 
@@ -13,7 +14,7 @@ std::string LogFileListPath(const std::string& directory) { return directory + "
 
 void CLogFileListParser::OnStartElement(std::string_view element, const XmlAttributes& attributes) {
   if (element == "logfile") {
-    if (const auto name = attributes.Find("name")) fileNames_.emplace_back(*name);
+    if (const auto name = attributes.Find("name")) fileNames_.push_back(os::RestoreBytes(*name));
   } else if (element != "logfiles") {
     os::WriteDebugOutput(
         sprintfToString("CLogFileListParser::OnStartElement: Unrecognized XML tag: %s\n",
@@ -27,7 +28,7 @@ void writeLogFileList(const std::string& directory, std::vector<std::string> pat
 
   std::string text = "<logfiles>\n";
   for (const std::string& name : paths) {
-    text += sprintfToString("  <logfile name=\"%s\" />\n", name.c_str());
+    text += "  <logfile name=\"" + os::EscapeText(name) + "\" />\n";
   }
   text += "</logfiles>";
   std::ignore = os::ReplaceFile(LogFileListPath(directory), text);

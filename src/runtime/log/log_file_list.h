@@ -22,8 +22,8 @@ class CLogFileListParser : public CExpatImpl {
   std::vector<std::string> fileNames_;
 };
 
-// Lists the file names of the paths, sorted and each once. A list that cannot be written stays as
-// it was.
+// Lists the file names of the paths, sorted and each once, escaped as XML text: a file name may
+// hold any character. A list that cannot be written stays as it was.
 void writeLogFileList(const std::string& directory, std::vector<std::string> paths);
 
 }  // namespace qx

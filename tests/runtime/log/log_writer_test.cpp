@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "os/files.h"
+#include "runtime/log/log_file_list.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/xml_parser.h"
@@ -231,6 +232,17 @@ TEST(LogWriter, ListsEachFragmentFileOnce) {
   fs::remove(PathOf("b.qxlog"));
   LogMsgWriter{"nobody"};
   EXPECT_EQ(Read("files.qxloglist"), listOf(a));
+}
+
+TEST(LogWriter, ListKeepsNamesThatXmlMustEscape) {
+  const std::string fragment = "fileFormat='qxlog'";
+  const std::string awkward = "say \"hi\" >";
+  Configure(FileEntry(awkward, fragment) + FileEntry("a", fragment));
+  LogMsgWriter{awkward.c_str()};
+  LogMsgWriter{"a"};
+  CLogFileListParser list;
+  ASSERT_TRUE(list.ParseFile(PathOf("files.qxloglist"))) << Read("files.qxloglist");
+  EXPECT_THAT(list.FileNames(), ElementsAre("a.qxlog", awkward + ".qxlog"));
 }
 
 TEST(LogWriter, ReportsItsOwnTroubleAndGoesOn) {

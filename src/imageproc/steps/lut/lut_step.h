@@ -1,6 +1,6 @@
 // The step "LUTOperations": a look-up table per channel, given as a gamma curve, as pairs to
-// interpolate between, or value by value. The handlers only adjust the properties: the cache sees
-// for itself when a table is out of date.
+// interpolate between, or value by value. The change handlers adjust the properties and mark what
+// the change puts out of date in the cache; preparing a request takes the tables from there.
 #pragma once
 
 #include "filters/tone/lut_filter.h"
@@ -17,7 +17,10 @@ class CImageProcFuncLUT final : public FilterStep<CFltLUT> {
 
  private:
   void PropertyChanged(CComponentRef changed);
+  void GammaValueChanged(CComponentRef changed);
   void GammaModeChanged(CComponentRef changed);
+  void InterpolationModeChanged(CComponentRef changed);
+  void InterpolationValuesChanged(CComponentRef changed);
   void InterpolationValueCountChanged(CComponentRef changed);
   int FileImport(CalledMethod method);
 

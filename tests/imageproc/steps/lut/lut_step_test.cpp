@@ -82,6 +82,15 @@ TEST_F(LutStep, PairsAreInterpolatedAsChosen) {
   }
 }
 
+TEST_F(LutStep, EachPairThatChangesReachesTheNextImage) {
+  Operation("LUTMode").Set("Interpolated");
+  EXPECT_THAT(Mapped({0, 255}), ElementsAre(255, 0));
+  Lut(0, "InputValues").Set(55, 1);
+  EXPECT_THAT(Mapped({0, 55}), ElementsAre(255, 0));
+  Lut(0, "OutputValues").Set(100, 1);
+  EXPECT_THAT(Mapped({55}), ElementsAre(100));
+}
+
 TEST_F(LutStep, DirectValuesStartBlackAndReachTheLastInput) {
   Operation("LUTMode").Set("Direct");
   Operation("LUTMappingSoftware").Set("10To10");
@@ -159,6 +168,17 @@ TEST_F(LutStep, CacheRebuildsOnlyTheSettingThatChanged) {
   Operation("LUTMappingSoftware").Set("8To8");
   EXPECT_EQ(tablesOf("Derived")->tables[0].values[1000],
             Lut(0, "DirectValues", "Derived").Get(1000));
+}
+
+TEST_F(LutStep, EveryChangeHandlerIsMadeInItsPlace) {
+  std::vector<std::string> handlers;
+  for (const CComponentRef method : Driver().GetCallbackList().Entries()) {
+    if (method.Name().starts_with("LUT")) handlers.push_back(method.Name());
+  }
+  EXPECT_THAT(handlers,
+              ElementsAre("LUTGammaValueHandler@ii", "LUTGammaModeHandler@ii",
+                          "LUTInterpolationModeHandler@ii", "LUTInterpolationValuesHandler@ii",
+                          "LUTInterpolationValueCountHandler@ii", "LUTOperationsPropHandler@ii"));
 }
 
 // These values are on offer only once a device adds them.
