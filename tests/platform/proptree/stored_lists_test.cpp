@@ -1,3 +1,4 @@
+#include <cmath>
 #include <filesystem>
 #include <limits>
 
@@ -62,6 +63,31 @@ TEST_F(StoredLists, KeepEveryValueExactly) {
     EXPECT_EQ(Read<std::int64_t>(In(list, "Wide")), std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(ReadAll(In(list, "Growable")), (Ints{0, -7}));
   }
+}
+
+// A host may not write a NaN, but one that the driver wrote comes back like any other number.
+TEST_F(StoredLists, ANaNComesBackWhereNoLimitRefusesIt) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const HComponent free = AddProperty(list_, "Free", ValueType::kDouble, kSetting, 4);
+  const HComponent bounded = AddProperty(list_, "Bounded", ValueType::kDouble, kSetting, 3);
+  Ok(TryWrite(free, {kNaN, kInf, -0.0, -kInf}));
+  Ok(TryWrite(bounded, {kNaN, 2.0, 3.0}));
+  Save(list_);
+  Ok(TryWrite(free, {1.0, 1.0, 1.0, 1.0}));
+  Ok(TryWrite(bounded, {1.0, 1.0, 1.0}));
+  Write(bounded, 10.0, kMaxValue);
+
+  Ok(Load(list_));
+  EXPECT_TRUE(std::isnan(Read<double>(free, 0)));
+  EXPECT_EQ(Read<double>(free, 1), kInf);
+  EXPECT_TRUE(std::signbit(Read<double>(free, 2)));
+  EXPECT_EQ(Read<double>(free, 2), 0.0);
+  EXPECT_EQ(Read<double>(free, 3), -kInf);
+  // The maximum refuses the NaN alone.
+  EXPECT_EQ(Read<double>(bounded, 0), 1.0);
+  EXPECT_EQ(Read<double>(bounded, 1), 2.0);
+  EXPECT_EQ(Read<double>(bounded, 2), 3.0);
 }
 
 TEST_F(StoredLists, HoldOnlySettingsAndChoicesByTheirText) {
