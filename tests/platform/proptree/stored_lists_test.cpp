@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -232,6 +234,24 @@ TEST_F(StoredLists, ADamagedOrMissingOneChangesNothing) {
       <Property name="ReadOnly" type="int"><Value>2</Value></Property></PropList>)"));
   EXPECT_EQ(Read(value), 2);
   EXPECT_EQ(Read(readOnly), 1);
+}
+
+// Neither a FIFO, which would block the open, nor a device or a file of absurd size is read.
+TEST_F(StoredLists, OnlyAPlainFileOfASettingsSizeIsRead) {
+  const HComponent value = AddInt(list_, "Value", 1);
+  std::filesystem::create_directories(PathOf(""));
+  ASSERT_EQ(mkfifo(PathOf("pipe.xml").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", PathOf("zero.xml"));
+  std::filesystem::create_directory(PathOf("folder.xml"));
+  ASSERT_FALSE(os::ReplaceFile(PathOf("saved.xml"), ""));
+  std::filesystem::resize_file(PathOf("saved.xml"), std::uintmax_t{16} << 30);  // sparse
+  for (const char* name : {"pipe", "zero", "folder", "saved"}) {
+    EXPECT_EQ(qxPropLoadSetting(PathOf(name).c_str(), kStoreInFile, StorageScope::kUser),
+              kErrCantAccessData)
+        << name;
+    EXPECT_EQ(Load(list_, name), kErrCantAccessData) << name;
+  }
+  EXPECT_EQ(Read(value), 1);
 }
 
 TEST_F(StoredLists, FlagsAndScopeChooseThePlace) {
