@@ -62,18 +62,21 @@ std::error_code CheckPlain(const FileDescriptor& file, std::uintmax_t largest) {
   return {};
 }
 
-// The thread whose number a temporary's name holds has ended. One that cannot be asked counts as
-// running.
+// A name that TemporaryPathIn() gives, of a thread that has ended. A thread that cannot be asked
+// counts as running.
 bool IsStale(std::string_view name) {
   if (!name.starts_with(kTemporaryPrefix)) return false;
   name.remove_prefix(kTemporaryPrefix.size());
-  pid_t thread = 0;
-  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), thread);
-  if (error != std::errc() || end == name.data() || end == name.data() + name.size() ||
-      *end != '-' || thread <= 0) {
+  const std::size_t dash = name.find('-');
+  const auto isNumber = [](std::string_view digits) {
+    return !digits.empty() && digits.find_first_not_of("0123456789") == digits.npos;
+  };
+  if (dash == name.npos || !isNumber(name.substr(0, dash)) || !isNumber(name.substr(dash + 1))) {
     return false;
   }
-  return kill(thread, 0) != 0 && errno == ESRCH;
+  pid_t thread = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + dash, thread);
+  return error == std::errc() && thread > 0 && kill(thread, 0) != 0 && errno == ESRCH;
 }
 
 std::error_code WriteInPlace(const fs::path& path, std::string_view bytes) {

@@ -96,6 +96,10 @@ TEST_F(KilledWriter, SettingsInTheRegistryMatchTheirHierarchy) {
   KillWhileSavingSettings(kStoreInRegistry);
 }
 
+TEST_F(KilledWriter, SettingsInTheVolatileRegistryMatchTheirHierarchy) {
+  KillWhileSavingSettings(kStoreInRegistry | kStoreVolatile);
+}
+
 TEST_F(KilledWriter, CameraDescriptionIsWhole) {
   const auto camera = [&] { return At("CameraDescriptions/Digital_Mine"); };
   KillAndCheck(

@@ -53,12 +53,13 @@ TEST(Files, ReplacingRemovesWhatKilledWritersLeft) {
   ASSERT_FALSE(ReplaceFile(folder / stale, "stale"));
   ASSERT_TRUE(fs::create_directories(folder / (stale + "0") / "key"));
   ASSERT_FALSE(ReplaceFile(folder / live, "live"));
-  ASSERT_FALSE(ReplaceFile(folder / ".tmp-other", "not ours"));
+  const std::string other = ".tmp-" + std::to_string(dead) + "-other";
+  ASSERT_FALSE(ReplaceFile(folder / other, "not ours"));
 
   ASSERT_FALSE(ReplaceFile(folder / "file", "new"));
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
-  EXPECT_EQ(names, (std::set<std::string>{live, ".tmp-other", "file"}));
+  EXPECT_EQ(names, (std::set<std::string>{live, other, "file"}));
 }
 
 TEST(Files, FailuresGiveTheirReason) {
