@@ -45,8 +45,9 @@ std::error_code ReadToEnd(const FileDescriptor& file, std::string& bytes,
     const ssize_t count = TEMP_FAILURE_RETRY(read(file.Get(), piece.data(), piece.size()));
     if (count < 0) return LastError();
     if (count == 0) return {};
-    if (static_cast<std::uintmax_t>(count) > largest - bytes.size())
+    if (static_cast<std::uintmax_t>(count) > largest - bytes.size()) {
       return std::make_error_code(std::errc::file_too_large);
+    }
     bytes.append(piece.data(), count);
   }
 }

@@ -92,8 +92,9 @@ void Repeat(std::span<const std::uint8_t> period, std::span<std::uint8_t> memory
 // Empty for an empty file, and for whatever is no plain file; nothing when it cannot be opened.
 std::optional<Bytes> ReadPatternFile(const std::string& name) {
   std::error_code error;
-  if (const auto bytes = os::ReadPlainFile(name, &error))
+  if (const auto bytes = os::ReadPlainFile(name, &error)) {
     return Bytes(bytes->begin(), bytes->end());
+  }
   const bool wasOpened = error == std::errc::is_a_directory || error == std::errc::not_supported ||
                          error == std::errc::io_error;
   return wasOpened ? std::optional(Bytes{}) : std::nullopt;
