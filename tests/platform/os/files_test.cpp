@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "support/child_process.h"
 #include "support/scoped_variable.h"
 #include "support/test_home.h"
 
@@ -60,6 +61,20 @@ TEST(Files, ReplacingRemovesWhatKilledWritersLeft) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
   EXPECT_EQ(names, (std::set<std::string>{live, other, "file"}));
+}
+
+TEST(Files, WritersOfOneFileInTwoProcessesLeaveEachOtherAlone) {
+  constexpr int kWrites = 100;
+  const fs::path file = test::Home() / "file";
+  test::ChildProcess writer([&](const test::ChildProcess& parent) {
+    parent.Meet();
+    for (int i = 0; i < kWrites; ++i) {
+      if (ReplaceFile(file, "child")) _exit(1);
+    }
+  });
+  ASSERT_TRUE(writer.Meet());
+  for (int i = 0; i < kWrites; ++i) ASSERT_FALSE(ReplaceFile(file, "parent"));
+  EXPECT_TRUE(writer.Join());
 }
 
 TEST(Files, FailuresGiveTheirReason) {
