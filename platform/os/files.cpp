@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -32,14 +35,49 @@ fs::path UserFolder() {
   return found ? found->pw_dir : "/";
 }
 
-std::error_code ReadToEnd(const FileDescriptor& file, std::string& bytes) {
+constexpr std::string_view kTemporaryPrefix = ".tmp-";
+
+// A file may grow while it is read, so `largest` binds the bytes read too.
+std::error_code ReadToEnd(const FileDescriptor& file, std::string& bytes,
+                          std::uintmax_t largest = std::numeric_limits<std::uintmax_t>::max()) {
   std::array<char, 16384> piece;
   for (;;) {
     const ssize_t count = TEMP_FAILURE_RETRY(read(file.Get(), piece.data(), piece.size()));
     if (count < 0) return LastError();
     if (count == 0) return {};
+    if (static_cast<std::uintmax_t>(count) > largest - bytes.size()) {
+      return std::make_error_code(std::errc::file_too_large);
+    }
     bytes.append(piece.data(), count);
   }
+}
+
+std::error_code CheckPlain(const FileDescriptor& file, std::uintmax_t largest) {
+  struct stat status;
+  if (fstat(file.Get(), &status) != 0) return LastError();
+  if (S_ISDIR(status.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+  if (!S_ISREG(status.st_mode)) return std::make_error_code(std::errc::not_supported);
+  if (static_cast<std::uintmax_t>(status.st_size) > largest) {
+    return std::make_error_code(std::errc::file_too_large);
+  }
+  return {};
+}
+
+// A name that TemporaryPathIn() gives, of a thread that has ended. A thread that cannot be asked
+// counts as running.
+bool IsStale(std::string_view name) {
+  if (!name.starts_with(kTemporaryPrefix)) return false;
+  name.remove_prefix(kTemporaryPrefix.size());
+  const std::size_t dash = name.find('-');
+  const auto isNumber = [](std::string_view digits) {
+    return !digits.empty() && digits.find_first_not_of("0123456789") == digits.npos;
+  };
+  if (dash == name.npos || !isNumber(name.substr(0, dash)) || !isNumber(name.substr(dash + 1))) {
+    return false;
+  }
+  pid_t thread = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + dash, thread);
+  return error == std::errc() && thread > 0 && kill(thread, 0) != 0 && errno == ESRCH;
 }
 
 std::error_code WriteInPlace(const fs::path& path, std::string_view bytes) {
@@ -49,6 +87,7 @@ std::error_code WriteInPlace(const fs::path& path, std::string_view bytes) {
 
 std::error_code WriteAndRename(const fs::path& path, std::string_view bytes,
                                std::optional<mode_t> permissions) {
+  RemoveStaleTemporaries(path.parent_path());
   const fs::path temporary = TemporaryPathIn(path.parent_path());
   const FileDescriptor file(temporary, O_WRONLY | O_CREAT | O_EXCL);
   if (!file) return LastError();
@@ -85,6 +124,17 @@ std::optional<std::string> ReadFile(const fs::path& path, std::error_code* error
   return bytes;
 }
 
+std::optional<std::string> ReadPlainFile(const fs::path& path, std::error_code* error,
+                                         std::uintmax_t largest) {
+  std::string bytes;
+  const FileDescriptor file(path, O_RDONLY | O_NONBLOCK);
+  std::error_code result = file ? CheckPlain(file, largest) : LastError();
+  if (!result) result = ReadToEnd(file, bytes, largest);
+  if (error) *error = result;
+  if (result) return std::nullopt;
+  return bytes;
+}
+
 std::error_code ReplaceFile(const fs::path& path, std::string_view bytes) {
   struct stat old;
   if (stat(path.c_str(), &old) != 0) return WriteAndRename(path, bytes, std::nullopt);
@@ -106,7 +156,16 @@ std::error_code CreateParentFolders(const fs::path& path) {
 fs::path TemporaryPathIn(const fs::path& folder) {
   // The time keeps it apart from what a killed thread with the same number has left behind.
   const auto now = std::chrono::system_clock::now().time_since_epoch();
-  return folder / (".tmp-" + std::to_string(gettid()) + '-' + std::to_string(now.count()));
+  return folder / (std::string(kTemporaryPrefix) + std::to_string(gettid()) + '-' +
+                   std::to_string(now.count()));
+}
+
+void RemoveStaleTemporaries(const fs::path& folder) {
+  std::error_code error;
+  const fs::path where = folder.empty() ? fs::path(".") : folder;
+  for (fs::directory_iterator entry(where, error), end; entry != end; entry.increment(error)) {
+    if (IsStale(entry->path().filename().native())) fs::remove_all(entry->path(), error);
+  }
 }
 
 std::string AppendDefaultExtension(const std::string& path, std::string_view extension) {

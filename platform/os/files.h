@@ -1,7 +1,9 @@
 // The root of all stored state, and reading and replacing whole files. Any thread may call these.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +19,16 @@ std::filesystem::path HomeFolder();
 std::optional<std::string> ReadFile(const std::filesystem::path& path,
                                     std::error_code* error = nullptr);
 
+// Like ReadFile, for what must be a plain file of at most `largest` bytes. Anything else is refused
+// before a byte is read: std::errc::is_a_directory, std::errc::not_supported for any other kind
+// (the open does not wait for the writer of a FIFO), std::errc::file_too_large.
+std::optional<std::string> ReadPlainFile(
+    const std::filesystem::path& path, std::error_code* error = nullptr,
+    std::uintmax_t largest = std::numeric_limits<std::uintmax_t>::max());
+
 // Creates or replaces a file through a temporary beside it, so that a reader, or the next run after
-// a crash, finds either the old or the new bytes. The file's folder must exist.
+// a crash, finds either the old or the new bytes. The file's folder must exist. It first removes
+// the temporaries that killed writers left in that folder.
 [[nodiscard]] std::error_code ReplaceFile(const std::filesystem::path& path,
                                           std::string_view bytes);
 
@@ -26,8 +36,12 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path,
 std::error_code CreateParentFolders(const std::filesystem::path& path);
 
 // A path in `folder` that no other running thread of any process is given. Its name starts with a
-// dot.
+// dot and holds the number of the calling thread.
 std::filesystem::path TemporaryPathIn(const std::filesystem::path& folder);
+
+// Removes, with all inside, each temporary in `folder` whose thread has ended: what a writer that
+// was killed in the middle left behind. The temporaries of live writers stay.
+void RemoveStaleTemporaries(const std::filesystem::path& folder);
 
 // Adds the extension, which includes its dot, unless the part after the last slash or backslash has
 // a dot.

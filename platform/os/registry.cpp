@@ -1,11 +1,17 @@
 // A key is a folder "<name>.key" and a value a file "<name>.value", the names in lower case and
 // escaped. In a key's folder the file "name" holds its true spelling and, for a volatile key, the
 // file "boot" tells in which run of the machine it was made.
+//
+// A transaction is put together in a temporary folder of its key, which a rename makes the key's
+// folder ".committed": from then on it stands. Its entries are then moved into the key, under the
+// key's named lock; whoever next finds the folder, because its writer was killed, moves the rest.
 #include "os/registry.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "os/files.h"
+#include "os/named_lock.h"
 
 namespace qx::os {
 namespace {
@@ -16,6 +22,7 @@ constexpr char kKeyExtension[] = ".key";
 constexpr char kValueExtension[] = ".value";
 constexpr char kNameFile[] = "name";
 constexpr char kBootFile[] = "boot";
+constexpr char kCommittedFolder[] = ".committed";
 
 fs::path RootFolder(RegistryRoot root) {
   return HomeFolder() / "registry" / (root == RegistryRoot::kLocalMachine ? "machine" : "user");
@@ -81,6 +88,35 @@ bool RemoveKey(const fs::path& key) {
   return true;
 }
 
+NamedLock CommitLock(const fs::path& key) { return NamedLock("registry commit " + key.string()); }
+
+// The caller holds the key's commit lock.
+std::error_code MoveCommitted(const fs::path& key) {
+  const fs::path committed = key / kCommittedFolder;
+  std::vector<fs::path> entries;
+  std::error_code error;
+  for (fs::directory_iterator entry(committed, error), end; entry != end; entry.increment(error)) {
+    entries.push_back(entry->path().filename());
+  }
+  if (error) return error == std::errc::no_such_file_or_directory ? std::error_code() : error;
+  for (const fs::path& name : entries) {
+    if (fs::is_directory(committed / name, error)) RemoveKey(key / name);
+    fs::rename(committed / name, key / name, error);
+    if (error) return error;
+  }
+  fs::remove(committed, error);
+  return error;
+}
+
+// Every access to a key first completes a commit that its writer did not finish.
+void Settle(const fs::path& key) {
+  std::error_code error;
+  if (!fs::exists(key / kCommittedFolder, error)) return;
+  NamedLock lock = CommitLock(key);
+  const std::lock_guard guard(lock);
+  MoveCommitted(key);
+}
+
 bool Succeeded(std::error_code result, std::error_code* error) {
   if (error) *error = result;
   return !result;
@@ -111,6 +147,7 @@ std::optional<RegistryKey> RegistryKey::Create(RegistryRoot root, std::string_vi
 
 std::optional<RegistryKey> RegistryKey::OpenSubKey(std::string_view name,
                                                    std::error_code* error) const {
+  Settle(folder_);
   const fs::path key = folder_ / FileName(name, kKeyExtension);
   if (!Succeeded(CheckKey(key), error)) return std::nullopt;
   return RegistryKey(key);
@@ -131,6 +168,7 @@ bool RegistryKey::DeleteSubKey(std::string_view name) const {
 }
 
 std::vector<std::string> RegistryKey::SubKeyNames() const {
+  Settle(folder_);
   std::vector<std::string> names;
   std::error_code error;
   for (fs::directory_iterator entry(folder_, error), end; entry != end; entry.increment(error)) {
@@ -143,16 +181,54 @@ std::vector<std::string> RegistryKey::SubKeyNames() const {
 }
 
 std::optional<std::string> RegistryKey::ReadValue(std::string_view name) const {
+  Settle(folder_);
   return ReadFile(folder_ / FileName(name, kValueExtension));
 }
 
 std::error_code RegistryKey::WriteValue(std::string_view name, std::string_view bytes) const {
+  Settle(folder_);
   return ReplaceFile(folder_ / FileName(name, kValueExtension), bytes);
 }
 
 bool RegistryKey::DeleteValue(std::string_view name) const {
+  Settle(folder_);
   std::error_code ignored;
   return fs::remove(folder_ / FileName(name, kValueExtension), ignored);
+}
+
+RegistryTransaction::RegistryTransaction(const RegistryKey& key)
+    : key_(key.folder_), draft_(TemporaryPathIn(key.folder_)) {
+  RemoveStaleTemporaries(key_);
+  fs::create_directory(draft_.folder_, error_);
+}
+
+RegistryTransaction::~RegistryTransaction() {
+  std::error_code ignored;
+  if (!isCommitted_) fs::remove_all(draft_.folder_, ignored);
+}
+
+std::optional<RegistryKey> RegistryTransaction::ReplaceSubKey(std::string_view name,
+                                                              KeyLifetime lifetime,
+                                                              std::error_code* error) const {
+  if (!Succeeded(error_, error)) return std::nullopt;
+  return draft_.CreateSubKey(name, lifetime, error);
+}
+
+std::error_code RegistryTransaction::WriteValue(std::string_view name,
+                                                std::string_view bytes) const {
+  return error_ ? error_ : draft_.WriteValue(name, bytes);
+}
+
+std::error_code RegistryTransaction::Commit() {
+  if (error_) return error_;
+  NamedLock lock = CommitLock(key_);
+  const std::lock_guard guard(lock);
+  if (const std::error_code error = MoveCommitted(key_)) return error;  // a killed writer's
+  std::error_code error;
+  fs::rename(draft_.folder_, key_ / kCommittedFolder, error);
+  if (error) return error;
+  isCommitted_ = true;
+  return MoveCommitted(key_);
 }
 
 }  // namespace qx::os

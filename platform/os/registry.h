@@ -2,7 +2,7 @@
 //
 // Names may hold any bytes and ignore the case of ASCII letters. Each operation takes effect as a
 // whole or not at all, so threads and processes need no lock, and a killed writer leaves either the
-// old or the new state.
+// old or the new state. A RegistryTransaction does the same for several changes to one key.
 #pragma once
 
 #include <filesystem>
@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace qx::os {
+
+class RegistryTransaction;
 
 enum class RegistryRoot { kLocalMachine, kCurrentUser };
 
@@ -50,9 +52,38 @@ class RegistryKey {
   bool DeleteValue(std::string_view name) const;
 
  private:
+  friend class RegistryTransaction;
+
   explicit RegistryKey(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
   std::filesystem::path folder_;
+};
+
+// Values and whole sub-keys of one key that are written apart and take effect together: a reader
+// finds all of them or none, also when the writer is killed during the commit. One thread builds
+// it; commits to one key, from any process, wait for each other.
+class RegistryTransaction {
+ public:
+  explicit RegistryTransaction(const RegistryKey& key);
+  RegistryTransaction(const RegistryTransaction&) = delete;
+  RegistryTransaction& operator=(const RegistryTransaction&) = delete;
+  // Drops what was not committed.
+  ~RegistryTransaction();
+
+  // An empty key, filled by the usual calls, that replaces the sub-key of that name with all
+  // below it.
+  std::optional<RegistryKey> ReplaceSubKey(std::string_view name, KeyLifetime lifetime,
+                                           std::error_code* error = nullptr) const;
+  [[nodiscard]] std::error_code WriteValue(std::string_view name, std::string_view bytes) const;
+
+  // After a failure the key is as it was, or is completed by the next access to it.
+  [[nodiscard]] std::error_code Commit();
+
+ private:
+  const std::filesystem::path key_;
+  const RegistryKey draft_;
+  std::error_code error_;
+  bool isCommitted_ = false;
 };
 
 }  // namespace qx::os

@@ -1,6 +1,8 @@
 // Cut and altered stored data, and extreme values, may be refused or give a failed capture, but
 // never a crash or a hang. The sanitizer builds are the sharper judges here.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +97,20 @@ TEST_P(DamagedBoardData, Settings) {
   Restart(GetParam());
   EXPECT_EQ(load(), kNoError);
   EXPECT_EQ(Grab().ResultText(), "OK");
+}
+
+// What lies in the place of a setting file and is no plain file is refused at once, as a file that
+// cannot be read is: a FIFO would block the open, a device would never end.
+TEST_F(DamagedData, SettingsThatAreNoPlainFile) {
+  Open("OD0001");
+  ASSERT_EQ(mkfifo((Home() / "pipe.xml").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", Home() / "zero.xml");
+  for (const char* name : {"pipe", "zero"}) {
+    EXPECT_EQ(At("Methods/LoadSettings")
+                  .Call((Home() / name).string(), kStoreInFile, StorageScope::kUser),
+              kErrCantAccessData)
+        << name;
+  }
 }
 
 TEST_P(DamagedBoardData, CameraFiles) {

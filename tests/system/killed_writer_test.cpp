@@ -1,8 +1,11 @@
-// A process that is killed while it saves leaves the old or the new state, never a mixture.
+// A process that is killed while it saves leaves the old or the new state, never a mixture, and the
+// next save clears away what the killed one left.
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/child_process.h"
 #include "system/system_test.h"
@@ -19,7 +22,9 @@ class KilledWriter : public SystemTest {
 
   // In each round a child saves generations 1, 2, ... into a home of its own until it is killed,
   // each round at a later point of a save. All children come first: a fork must precede threads.
-  void KillAndCheck(const auto& save, const auto& check) {
+  // After the check, `saveAgain` must leave no temporary file in `folder` of the home.
+  void KillAndCheck(const auto& save, const auto& check, const std::string& folder,
+                    const auto& saveAgain) {
     const std::filesystem::path home = Home();
     const auto enter = [&](int round) {
       std::filesystem::create_directories(home / to_string(round));
@@ -45,9 +50,19 @@ class KilledWriter : public SystemTest {
       enter(round);
       Restart(kSerial);
       check();
+      saveAgain();
+      EXPECT_THAT(TemporariesIn(home / to_string(round) / folder), testing::IsEmpty());
       Close();
     }
     setenv("QX_HOME", home.c_str(), 1);
+  }
+
+  static std::vector<std::string> TemporariesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      if (entry.path().filename().string().starts_with(".tmp-")) found.push_back(entry.path());
+    }
+    return found;
   }
 
   // Generation n is a chain of n derived settings, which all inherit the number n from "Base".
@@ -69,7 +84,9 @@ class KilledWriter : public SystemTest {
           const host::Component settings = At("ImagingSubsystem/Setting");
           ASSERT_EQ(settings.Count(), generation + 1);
           EXPECT_EQ(settings[setting(generation)][number].Get(), generation);
-        });
+        },
+        flags == kStoreInFile ? "" : "registry",
+        [&] { At("Methods/SaveSettings").Run(name(), flags, StorageScope::kUser); });
   }
 };
 
@@ -77,6 +94,10 @@ TEST_F(KilledWriter, SettingsInAFileMatchTheirHierarchy) { KillWhileSavingSettin
 
 TEST_F(KilledWriter, SettingsInTheRegistryMatchTheirHierarchy) {
   KillWhileSavingSettings(kStoreInRegistry);
+}
+
+TEST_F(KilledWriter, SettingsInTheVolatileRegistryMatchTheirHierarchy) {
+  KillWhileSavingSettings(kStoreInRegistry | kStoreVolatile);
 }
 
 TEST_F(KilledWriter, CameraDescriptionIsWhole) {
@@ -91,7 +112,8 @@ TEST_F(KilledWriter, CameraDescriptionIsWhole) {
       [&] {
         EXPECT_THAT(camera()["ActiveVideoAoi/W"].Get(), testing::AnyOf(64, 128));
         EXPECT_EQ(camera()["ActiveVideoAoi/H"].Get(), camera()["ActiveVideoAoi/W"].Get());
-      });
+      },
+      "documents", [&] { camera()["Export"].Run(); });
 }
 
 TEST_F(KilledWriter, UserDataIsWhole) {
@@ -106,7 +128,8 @@ TEST_F(KilledWriter, UserDataIsWhole) {
         EXPECT_NE(Get("Device/UserData/Entries/Entry0/Name"), "");
         EXPECT_EQ(Get("Device/UserData/Entries/Entry0/Data"),
                   Get("Device/UserData/Entries/Entry0/Name"));
-      });
+      },
+      "eeprom", [&] { At("Device/UserData/WriteUserDataToHardware").Run(); });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "proptree/stored/loading.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <set>
 
@@ -24,12 +25,35 @@ Value Resolve(const Property& property, const StoredValue& stored, ValueType sto
                 storedType);
 }
 
-// The stored values in the property's terms. Only a growable property takes their number.
+bool IsNaN(const Property& property, const Value& value) {
+  return property.Type() == ValueType::kDouble && std::isnan(value.number.As<double>());
+}
+
+// A host may write no NaN, but one that was stored is let back in as the driver's would be: where
+// no limit stands against it.
+Caller CheckedAs(const Property& property, const Value& value) {
+  return IsNaN(property, value) ? Caller::kDriver : Caller::kHost;
+}
+
+bool IsRefusedNaN(const Property& property, const Value& value) {
+  if (!IsNaN(property, value)) return false;
+  try {
+    CheckValues(property, {&value, 1}, Caller::kDriver);
+    return false;
+  } catch (const Failure&) {
+    return true;
+  }
+}
+
+// The stored values in the property's terms. Only a growable property takes their number. A NaN
+// that the limits refuse is skipped alone: its index keeps what it shows.
 std::vector<Value> Resolve(const Property& property, const Snapshot& stored) {
   const std::size_t count = stored.values.size();
   std::vector<Value> values(property.Has(kGrowable) ? count : std::min(count, property.Count()));
+  const ValueView view = property.View();
   for (std::size_t i = 0; i < values.size(); ++i) {
     values[i] = Resolve(property, stored.values[i], ValueTypeOf(stored.type));
+    if (IsRefusedNaN(property, values[i])) values[i] = i < view.count ? view.Shown(i) : Value{};
   }
   return values;
 }
@@ -45,7 +69,7 @@ void CheckLoadable(const Property& property, const std::vector<Value>& values) {
   const ValueView view = property.View();
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i >= view.count || view.Shown(i) != values[i]) {
-      CheckValues(property, {&values[i], 1}, Caller::kHost);
+      CheckValues(property, {&values[i], 1}, CheckedAs(property, values[i]));
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "proptree/stored/storage.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -21,9 +22,12 @@ namespace {
 
 class FileStorage : public Storage {
  public:
+  // Only a plain file is read: a FIFO would block, a device might never end. Nor is a text read
+  // that no list could have written.
   std::string Read(const std::string& name) const override {
+    constexpr std::uintmax_t kLargest = std::uintmax_t{1} << 30;
     std::error_code error;
-    auto text = os::ReadFile(PathOf(name), &error);
+    auto text = os::ReadPlainFile(PathOf(name), &error, kLargest);
     if (!text) ThrowCantAccess(PathOf(name), error);
     return std::move(*text);
   }

@@ -1,10 +1,10 @@
 #include "driver/memory/memory_init.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <span>
+#include <system_error>
 
+#include "os/files.h"
 #include "runtime/property/property_builder.h"
 #include "runtime/text.h"
 
@@ -91,14 +91,13 @@ void Repeat(std::span<const std::uint8_t> period, std::span<std::uint8_t> memory
 
 // Empty for an empty file, and for whatever is no plain file; nothing when it cannot be opened.
 std::optional<Bytes> ReadPatternFile(const std::string& name) {
-  std::error_code noSize;
-  const std::uintmax_t size = std::filesystem::file_size(name, noSize);
-  if (std::error_code ignored; noSize && std::filesystem::exists(name, ignored)) return Bytes{};
-  std::ifstream file(name, std::ios::binary);
-  if (noSize || !file) return std::nullopt;
-  Bytes bytes(size);
-  file.read(reinterpret_cast<char*>(bytes.data()), std::ssize(bytes));
-  return file ? bytes : Bytes{};
+  std::error_code error;
+  if (const auto bytes = os::ReadPlainFile(name, &error)) {
+    return Bytes(bytes->begin(), bytes->end());
+  }
+  const bool wasOpened = error == std::errc::is_a_directory || error == std::errc::not_supported ||
+                         error == std::errc::io_error;
+  return wasOpened ? std::optional(Bytes{}) : std::nullopt;
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ void queryKeys(HierarchyMap& hierarchy, const std::string& parent, const Registr
 }  // namespace
 
 void SettingHierarchyProcessorImpl::store(const std::string& setting, const HierarchyMap& hierarchy,
-                                          StorageFlags flags, StorageScope scope) const {
+                                          StorageFlags flags, StorageScope scope,
+                                          const std::string* text) const {
   const auto root = RegistryKey::Create(RootOf(scope), kSettingsRootKey);
   if (!root) {
     log_.writeError("%s: ERROR!!! Couldn't create root key (%s).\n",
@@ -52,10 +53,13 @@ void SettingHierarchyProcessorImpl::store(const std::string& setting, const Hier
   const std::string keyName = HierarchyKeyName(setting);
   const auto lifetime =
       flags & kStoreVolatile ? os::KeyLifetime::kVolatile : os::KeyLifetime::kPermanent;
-  root->DeleteSubKey(keyName);
-  const auto key = root->CreateSubKey(keyName, lifetime);
+  // A process killed meanwhile leaves the old tree and text, or the new ones.
+  os::RegistryTransaction transaction(*root);
+  const auto key = transaction.ReplaceSubKey(keyName, lifetime);
   if (!key) ThrowCantAccessData(kSettingsRootKey + keyName);
   doStore(hierarchy, kBaseSettingName, *key, lifetime);
+  if (text && transaction.WriteValue(setting, *text)) ThrowCantAccessData(setting);
+  if (transaction.Commit()) ThrowCantAccessData(text ? setting : kSettingsRootKey + keyName);
 }
 
 void SettingHierarchyProcessorImpl::doStore(const HierarchyMap& hierarchy, const std::string& name,
@@ -100,12 +104,6 @@ std::string SettingHierarchyProcessorImpl::ReadSettingText(const std::string& se
                                                            StorageScope scope) {
   const auto root = RegistryKey::Open(RootOf(scope), kSettingsRootKey);
   return root ? root->ReadValue(setting).value_or("") : "";
-}
-
-void SettingHierarchyProcessorImpl::WriteSettingText(const std::string& setting,
-                                                     const std::string& text, StorageScope scope) {
-  const auto root = RegistryKey::Create(RootOf(scope), kSettingsRootKey);
-  if (!root || root->WriteValue(setting, text)) ThrowCantAccessData(setting);
 }
 
 bool SettingHierarchyProcessorImpl::deleteHierarchy(const std::string& setting) const {

@@ -15,14 +15,13 @@ class SettingHierarchyProcessorImpl {
  public:
   explicit SettingHierarchyProcessorImpl(const LogMsgWriter& log) : log_(log) {}
 
-  // Replaces the whole tree. These two raise ECantAccessData.
+  // Replaces the whole tree and, where `text` is given, the setting's XML text, all in one step.
+  // These two raise ECantAccessData.
   void store(const std::string& setting, const HierarchyMap& hierarchy, StorageFlags flags,
-             StorageScope scope) const;
+             StorageScope scope, const std::string* text = nullptr) const;
   HierarchyMap query(const std::string& setting, StorageScope scope) const;
-  // The XML text of the setting itself: empty when there is none. Writing raises ECantAccessData.
+  // The XML text of the setting itself: empty when there is none.
   static std::string ReadSettingText(const std::string& setting, StorageScope scope);
-  static void WriteSettingText(const std::string& setting, const std::string& text,
-                               StorageScope scope);
   // In the user's scope. False when there was none.
   bool deleteHierarchy(const std::string& setting) const;
 

@@ -72,12 +72,16 @@ void SettingHierarchyProcessor::StoreWithValues(const std::string& setting,
     store(name, hierarchy, how, scope);
   };
   if (flags & kStoreInRegistry) {
-    // A volatile hierarchy must not outlast its keys.
-    if (flags & kStoreVolatile) return save(setting, flags);
+    // The text goes in with the keys, in one step. A volatile hierarchy must not outlast its keys,
+    // so only a permanent one is also put into the text.
     const Draft draft{os::TemporaryPathIn({}), kStoreAsText};
-    save(draft.name, draft.flags);
-    SettingHierarchyProcessorImpl::WriteSettingText(setting, ReadSettingData(draft.name), scope);
-    store(setting, hierarchy, flags, scope);
+    if (flags & kStoreVolatile) {
+      saveValues(draft.name, draft.flags);
+    } else {
+      save(draft.name, draft.flags);
+    }
+    const std::string text = ReadSettingData(draft.name);
+    SettingHierarchyProcessorImpl(log_).store(setting, hierarchy, flags, scope, &text);
   } else if (flags & kStoreAsText) {
     save(setting, flags);
   } else {

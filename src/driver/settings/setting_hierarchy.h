@@ -22,8 +22,8 @@ class SettingHierarchyProcessor {
   void store(const std::string& setting, const HierarchyMap& hierarchy, StorageFlags flags,
              StorageScope scope) const;
   // Saves the setting through `saveValues` and stores its hierarchy, so that a process killed
-  // meanwhile leaves both old or both new. To that end a setting in the registry holds the table
-  // too, which outranks the tree of keys.
+  // meanwhile leaves both old or both new. In the registry the setting's text and its tree of keys
+  // are written in one step; a permanent hierarchy is in the text too, where it outranks the keys.
   using SaveValues = std::function<void(const std::string& name, StorageFlags flags)>;
   void StoreWithValues(const std::string& setting, const HierarchyMap& hierarchy,
                        StorageFlags flags, StorageScope scope, const SaveValues& saveValues) const;

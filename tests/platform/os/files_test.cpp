@@ -1,9 +1,12 @@
 #include "os/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <set>
 
+#include "support/child_process.h"
 #include "support/scoped_variable.h"
 #include "support/test_home.h"
 
@@ -36,6 +39,42 @@ TEST(Files, ReplacingKeepsLinksAndPermissionsAndLeavesNoTemporary) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(fs::status(file).permissions(), ownerOnly);
   EXPECT_EQ(std::distance(fs::directory_iterator(test::Home()), {}), 2);
+}
+
+// A save that was killed leaves its temporary behind; the next save into the folder removes it, but
+// not one whose thread still runs.
+TEST(Files, ReplacingRemovesWhatKilledWritersLeft) {
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const std::string stale = ".tmp-" + std::to_string(dead) + "-1";
+  const std::string live = ".tmp-" + std::to_string(gettid()) + "-1";
+  const fs::path folder = test::Home();
+  ASSERT_FALSE(ReplaceFile(folder / stale, "stale"));
+  ASSERT_TRUE(fs::create_directories(folder / (stale + "0") / "key"));
+  ASSERT_FALSE(ReplaceFile(folder / live, "live"));
+  const std::string other = ".tmp-" + std::to_string(dead) + "-other";
+  ASSERT_FALSE(ReplaceFile(folder / other, "not ours"));
+
+  ASSERT_FALSE(ReplaceFile(folder / "file", "new"));
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{live, other, "file"}));
+}
+
+TEST(Files, WritersOfOneFileInTwoProcessesLeaveEachOtherAlone) {
+  constexpr int kWrites = 100;
+  const fs::path file = test::Home() / "file";
+  test::ChildProcess writer([&](const test::ChildProcess& parent) {
+    parent.Meet();
+    for (int i = 0; i < kWrites; ++i) {
+      if (ReplaceFile(file, "child")) _exit(1);
+    }
+  });
+  ASSERT_TRUE(writer.Meet());
+  for (int i = 0; i < kWrites; ++i) ASSERT_FALSE(ReplaceFile(file, "parent"));
+  EXPECT_TRUE(writer.Join());
 }
 
 TEST(Files, FailuresGiveTheirReason) {

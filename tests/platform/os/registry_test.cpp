@@ -110,5 +110,68 @@ TEST(Registry, AValueIsWholeWhileItIsWrittenAndAfterItsWriterIsKilled) {
   EXPECT_TRUE(isWhole());
 }
 
+// A value and a branch of keys, committed together, belong together also when their writer is
+// killed at any point of a commit.
+TEST(Registry, ATransactionIsWholeAfterItsWriterIsKilled) {
+  constexpr int kDepth = 3;
+  const RegistryKey key = Settings();
+  const auto commit = [&](const std::string& generation) {
+    RegistryTransaction transaction(key);
+    std::optional branch = transaction.ReplaceSubKey("Branch", KeyLifetime::kVolatile);
+    for (int depth = 0; branch && depth < kDepth; ++depth) {
+      branch = branch->CreateSubKey(generation, KeyLifetime::kVolatile);
+    }
+    return branch && !transaction.WriteValue("Generation", generation) && !transaction.Commit();
+  };
+  const auto branchOf = [&] {
+    std::vector<std::string> names;
+    for (std::optional branch = key.OpenSubKey("Branch"); branch;) {
+      const std::vector<std::string> below = branch->SubKeyNames();
+      if (below.size() != 1) break;
+      names.push_back(below.front());
+      branch = branch->OpenSubKey(below.front());
+    }
+    return names;
+  };
+  ASSERT_TRUE(commit("0"));
+
+  for (int round = 1; round <= 5; ++round) {
+    test::ChildProcess writer([&](const test::ChildProcess& parent) {
+      parent.Meet();
+      for (int generation = 1; commit(std::to_string(generation)); ++generation) {
+      }
+    });
+    ASSERT_TRUE(writer.Meet());
+    // Each round the kill comes after a few more commits, at whatever point the writer has got to.
+    for (std::string seen = key.ReadValue("Generation").value(); std::stoi(seen) < round;) {
+      seen = key.ReadValue("Generation").value_or(seen);
+    }
+    writer.Kill();
+
+    const std::string generation = key.ReadValue("Generation").value();
+    EXPECT_EQ(branchOf(), std::vector<std::string>(kDepth, generation)) << round;
+    ASSERT_TRUE(commit("0"));
+  }
+
+  // Killed after the commit, before all was moved into place: the next reader completes it.
+  {
+    RegistryTransaction transaction(key);
+    ASSERT_TRUE(transaction.ReplaceSubKey("Branch", KeyLifetime::kPermanent)
+                    ->CreateSubKey("cut")
+                    ->CreateSubKey("cut")
+                    ->CreateSubKey("cut"));
+    ASSERT_FALSE(transaction.WriteValue("Generation", "cut"));
+    std::vector<fs::path> drafts;
+    for (const auto& entry : fs::recursive_directory_iterator(test::Home())) {
+      if (entry.path().filename().string().starts_with(".tmp-")) drafts.push_back(entry.path());
+    }
+    ASSERT_EQ(drafts.size(), 1u);
+    fs::rename(drafts.front(), drafts.front().parent_path() / ".committed");
+  }
+  EXPECT_EQ(key.ReadValue("Generation"), "cut");
+  EXPECT_EQ(branchOf(), std::vector<std::string>(kDepth, "cut"));
+  EXPECT_THAT(key.SubKeyNames(), ElementsAre("Branch"));
+}
+
 }  // namespace
 }  // namespace qx::os

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <cmath>
 #include <filesystem>
 #include <limits>
 
@@ -62,6 +65,31 @@ TEST_F(StoredLists, KeepEveryValueExactly) {
     EXPECT_EQ(Read<std::int64_t>(In(list, "Wide")), std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(ReadAll(In(list, "Growable")), (Ints{0, -7}));
   }
+}
+
+// A host may not write a NaN, but one that the driver wrote comes back like any other number.
+TEST_F(StoredLists, ANaNComesBackWhereNoLimitRefusesIt) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const HComponent free = AddProperty(list_, "Free", ValueType::kDouble, kSetting, 4);
+  const HComponent bounded = AddProperty(list_, "Bounded", ValueType::kDouble, kSetting, 3);
+  Ok(TryWrite(free, {kNaN, kInf, -0.0, -kInf}));
+  Ok(TryWrite(bounded, {kNaN, 2.0, 3.0}));
+  Save(list_);
+  Ok(TryWrite(free, {1.0, 1.0, 1.0, 1.0}));
+  Ok(TryWrite(bounded, {1.0, 1.0, 1.0}));
+  Write(bounded, 10.0, kMaxValue);
+
+  Ok(Load(list_));
+  EXPECT_TRUE(std::isnan(Read<double>(free, 0)));
+  EXPECT_EQ(Read<double>(free, 1), kInf);
+  EXPECT_TRUE(std::signbit(Read<double>(free, 2)));
+  EXPECT_EQ(Read<double>(free, 2), 0.0);
+  EXPECT_EQ(Read<double>(free, 3), -kInf);
+  // The maximum refuses the NaN alone.
+  EXPECT_EQ(Read<double>(bounded, 0), 1.0);
+  EXPECT_EQ(Read<double>(bounded, 1), 2.0);
+  EXPECT_EQ(Read<double>(bounded, 2), 3.0);
 }
 
 TEST_F(StoredLists, HoldOnlySettingsAndChoicesByTheirText) {
@@ -206,6 +234,24 @@ TEST_F(StoredLists, ADamagedOrMissingOneChangesNothing) {
       <Property name="ReadOnly" type="int"><Value>2</Value></Property></PropList>)"));
   EXPECT_EQ(Read(value), 2);
   EXPECT_EQ(Read(readOnly), 1);
+}
+
+// Neither a FIFO, which would block the open, nor a device or a file of absurd size is read.
+TEST_F(StoredLists, OnlyAPlainFileOfASettingsSizeIsRead) {
+  const HComponent value = AddInt(list_, "Value", 1);
+  std::filesystem::create_directories(PathOf(""));
+  ASSERT_EQ(mkfifo(PathOf("pipe.xml").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", PathOf("zero.xml"));
+  std::filesystem::create_directory(PathOf("folder.xml"));
+  ASSERT_FALSE(os::ReplaceFile(PathOf("saved.xml"), ""));
+  std::filesystem::resize_file(PathOf("saved.xml"), std::uintmax_t{16} << 30);  // sparse
+  for (const char* name : {"pipe", "zero", "folder", "saved"}) {
+    EXPECT_EQ(qxPropLoadSetting(PathOf(name).c_str(), kStoreInFile, StorageScope::kUser),
+              kErrCantAccessData)
+        << name;
+    EXPECT_EQ(Load(list_, name), kErrCantAccessData) << name;
+  }
+  EXPECT_EQ(Read(value), 1);
 }
 
 TEST_F(StoredLists, FlagsAndScopeChooseThePlace) {
