@@ -87,32 +87,53 @@ TEST_F(Enumeration, FailedOpenLeavesNothingBehind) {
   EXPECT_TRUE(Grab().IsOk());
 }
 
+// The exports of the plug-in that the host has loaded, for the calls that the host library makes
+// only in the right way.
+class LoadedExports {
+ public:
+  LoadedExports()
+      : library_(dlopen(std::filesystem::read_symlink("/proc/self/exe")
+                            .replace_filename(host::Plugin::kDefaultFile)
+                            .c_str(),
+                        RTLD_NOW | RTLD_NOLOAD)) {}
+  LoadedExports(const LoadedExports&) = delete;
+  LoadedExports& operator=(const LoadedExports&) = delete;
+  ~LoadedExports() {
+    if (library_) dlclose(library_);
+  }
+
+  bool IsLoaded() const { return library_ != nullptr; }
+  // As in Get<decltype(DriverInit)>("DriverInit").
+  template <typename Function>
+  Function* Get(const char* name) const {
+    return reinterpret_cast<Function*>(dlsym(library_, name));
+  }
+
+ private:
+  void* library_;
+};
+
 TEST_F(Enumeration, ExportsRefuseWhatTheyCannotServe) {
   Plugin();
-  const auto file =
-      std::filesystem::read_symlink("/proc/self/exe").replace_filename(host::Plugin::kDefaultFile);
-  void* const library = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(library, nullptr);
-  const auto init = reinterpret_cast<decltype(&DriverInit)>(dlsym(library, "DriverInit"));
-  const auto close = reinterpret_cast<decltype(&DriverClose)>(dlsym(library, "DriverClose"));
+  const LoadedExports exports;
+  ASSERT_TRUE(exports.IsLoaded());
+  const auto init = exports.Get<decltype(DriverInit)>("DriverInit");
+  const auto close = exports.Get<decltype(DriverClose)>("DriverClose");
 
   HComponent driverData = kInvalidHandle;
   EXPECT_EQ(init(Plugin().FindDevice().Handle(), nullptr), kErrInvalidArgument);
   EXPECT_EQ(init(Plugin().LibraryFeatures().Handle(), &driverData), kErrBadParameter);
   EXPECT_EQ(init(kInvalidHandle, &driverData), kErrBadParameter);
   EXPECT_LT(close(Plugin().FindDevice().Handle()), 0);
-  dlclose(library);
 }
 
 TEST_F(Enumeration, ExportsSayWhyTheyRefuse) {
   Plugin();
-  const auto file =
-      std::filesystem::read_symlink("/proc/self/exe").replace_filename(host::Plugin::kDefaultFile);
-  void* const library = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(library, nullptr);
-  const auto init = reinterpret_cast<decltype(&DriverInit)>(dlsym(library, "DriverInit"));
-  const auto set = reinterpret_cast<decltype(&DriverSetParam)>(dlsym(library, "DriverSetParam"));
-  const auto get = reinterpret_cast<decltype(&DriverGetParam)>(dlsym(library, "DriverGetParam"));
+  const LoadedExports exports;
+  ASSERT_TRUE(exports.IsLoaded());
+  const auto init = exports.Get<decltype(DriverInit)>("DriverInit");
+  const auto set = exports.Get<decltype(DriverSetParam)>("DriverSetParam");
+  const auto get = exports.Get<decltype(DriverGetParam)>("DriverGetParam");
 
   UParam number = UParam::Int(5);
   UParam list = UParam::Handle(Plugin().LibraryFeatures().Handle());
@@ -132,7 +153,6 @@ TEST_F(Enumeration, ExportsSayWhyTheyRefuse) {
     EXPECT_EQ(call(), code) << cause;
     EXPECT_THAT(host::LastErrorText(code), testing::HasSubstr(cause));
   }
-  dlclose(library);
 }
 
 TEST_F(Enumeration, BoardIsInitialisedAsItsEntrySays) {
