@@ -46,6 +46,7 @@ int TeamSize(int blocks, int threads) {
 }
 
 void ParallelFor(int count, FunctionRef<void(int)> body) {
+  if (count < 1) return;
   if (count == 1) return body(0);
 
   // Threads that spin while they wait take the processors from one that is late, so the team is
