@@ -3,9 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qx::bench {
@@ -26,6 +28,9 @@ inline constexpr char kOpenCv[] = "OpenCV";
 inline constexpr char kLibyuv[] = "libyuv";
 inline constexpr char kCopy[] = "copy";
 inline constexpr char kTarget[] = "target";
+// A case with these two is timed with and without other threads on half the cores.
+inline constexpr char kIdle[] = "idle";
+inline constexpr char kBusy[] = "busy";
 
 double MillisecondsOf(const auto& work) {
   const auto start = std::chrono::steady_clock::now();
@@ -37,11 +42,25 @@ double MillisecondsOf(const auto& work) {
 struct Contender {
   std::string name;
   std::function<double()> timeFrame;
+  bool busy = false;  // half the cores are kept busy during its turns
+};
+
+// Threads of the benchmark's own that spin on half the processors, as an application's analysis
+// would beside the driver, from construction to destruction.
+class BusyCores {
+ public:
+  BusyCores();
+  BusyCores(const BusyCores&) = delete;
+  ~BusyCores();
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
 };
 
 // The contenders take turns, so that a change in the machine's load meets them all. Each turn
-// starts with untimed frames, during which the threads of the one before stop spinning. Leaves each
-// one's median in the counter of its name.
+// starts with untimed frames, during which the threads of the one before stop spinning and the
+// driver sees the load of a busy turn. Leaves each one's median in the counter of its name.
 void RunContest(benchmark::State& state, const Effort& effort,
                 const std::vector<Contender>& contenders);
 

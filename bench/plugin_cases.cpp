@@ -93,6 +93,15 @@ void Pipeline(benchmark::State& state, const Effort& effort, int framesInARow) {
   state.counters[kTarget] = 0.6;
 }
 
+// The same chain with the benchmark's own threads on half the cores, in turns with the idle
+// machine.
+void BusyPipeline(benchmark::State& state, const Effort& effort, int framesInARow) {
+  Station station(kFrameSize, ColourPipeline());
+  const auto stream = [&] { return station.TimeStream(framesInARow); };
+  RunContest(state, effort, {{kIdle, stream}, {kBusy, stream, true}});
+  state.counters[kTarget] = 2;
+}
+
 void RequestOverhead(benchmark::State& state, const Effort& effort) {
   Station station(kTinySize);
   const int frames = effort.longRunFrames / 100;
@@ -177,6 +186,10 @@ void AddPluginCases(const Effort& effort) {
   using State = benchmark::State;
   AddCase("Bayer, twist and gamma through the plug-in", [=](State& s) { Pipeline(s, effort, 1); });
   AddCase("the same, four requests in flight", [=](State& s) { Pipeline(s, effort, 16); });
+  AddCase("Bayer, twist and gamma, half the cores busy",
+          [=](State& s) { BusyPipeline(s, effort, 1); });
+  AddCase("four requests in flight, half the cores busy",
+          [=](State& s) { BusyPipeline(s, effort, 16); });
   AddCase("16 x 16, four requests in flight", [=](State& s) { RequestOverhead(s, effort); });
   AddCase("unchanged frame, ring pool", [=](State& s) { UnchangedFrame(s, effort, false); });
   AddCase("unchanged frame, UsePool", [=](State& s) { UnchangedFrame(s, effort, true); });

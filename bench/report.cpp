@@ -1,5 +1,6 @@
 #include "bench/report.h"
 
+#include <cstdlib>
 #include <opencv2/core.hpp>
 
 #include "bench/contest.h"
@@ -18,6 +19,14 @@ std::string TableRow(const std::string& name, const benchmark::UserCounters& cou
                     target, driver / openCv > target ? "missed" : "");
 }
 
+std::string BusyRow(const std::string& name, const benchmark::UserCounters& counters) {
+  const double idle = counters.at(kIdle);
+  const double busy = counters.at(kBusy);
+  const double target = counters.at(kTarget);
+  return cv::format("| %-44s | %5.2f | %5.2f | %5.2f | %4.2f %-6s |\n", name.c_str(), idle, busy,
+                    busy / idle, target, busy / idle > target ? "missed" : "");
+}
+
 std::string ListItem(const std::string& name, const benchmark::UserCounters& counters) {
   std::string item = "- " + name;
   const char* separator = ": ";
@@ -31,7 +40,11 @@ std::string ListItem(const std::string& name, const benchmark::UserCounters& cou
 }  // namespace
 
 bool Report::ReportContext(const Context&) {
-  GetOutputStream() << "\nThreads: " << cv::getNumThreads() << ". Milliseconds per frame.\n\n"
+  // OpenMP reads its wait policy when it is loaded, so a run with another is another process.
+  const char* policy = std::getenv("OMP_WAIT_POLICY");
+  GetOutputStream() << "\nThreads: " << cv::getNumThreads()
+                    << (policy ? std::string(", OMP_WAIT_POLICY=") + policy : "")
+                    << ". Milliseconds per frame.\n\n"
                     << cv::format(
                            "| %-42s | driver | OpenCV | libyuv |  copy | ratio | target      |\n",
                            "work")
@@ -47,6 +60,8 @@ void Report::ReportRuns(const std::vector<Run>& runs) {
     if (run.error_occurred) {
       failed_ = true;
       list_ += "- " + name + " FAILED: " + run.error_message + "\n";
+    } else if (run.counters.contains(kBusy)) {
+      busy_ += BusyRow(name, run.counters);
     } else if (run.counters.contains(kTarget)) {
       GetOutputStream() << TableRow(name, run.counters);
     } else {
@@ -55,6 +70,16 @@ void Report::ReportRuns(const std::vector<Run>& runs) {
   }
 }
 
-void Report::Finalize() { GetOutputStream() << "\n" << list_; }
+void Report::Finalize() {
+  if (!busy_.empty()) {
+    GetOutputStream()
+        << "\nHalf the cores busy with the benchmark's own threads, in turns with the "
+           "idle machine. Milliseconds per frame.\n\n"
+        << cv::format("| %-44s |  idle |  busy | ratio | target      |\n", "work") << "|"
+        << std::string(46, '-') << "|------:|------:|------:|-------------|\n"
+        << busy_;
+  }
+  GetOutputStream() << "\n" << list_;
+}
 
 }  // namespace qx::bench

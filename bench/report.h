@@ -18,6 +18,7 @@ class Report final : public benchmark::BenchmarkReporter {
   bool HasFailures() const { return failed_; }
 
  private:
+  std::string busy_;  // the table of the cases timed on a busy machine
   std::string list_;
   bool failed_ = false;
 };

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <exception>
 
+#include "imageproc/base/processor_load.h"
+
 namespace qx {
 namespace {
 
@@ -38,17 +40,36 @@ BlockSplit CalculateParallelBlocks(int processorCount, int width, int height) {
   return rest > 0 ? BlockSplit{blocks, lines, rest} : BlockSplit{blocks - 1, lines, lines};
 }
 
+int TeamSize(int blocks, int threads) {
+  const int rounds = static_cast<int>(DivideRoundingUp(blocks, std::clamp(threads, 1, blocks)));
+  return static_cast<int>(DivideRoundingUp(blocks, rounds));
+}
+
 void ParallelFor(int count, FunctionRef<void(int)> body) {
+  if (count < 1) return;
   if (count == 1) return body(0);
 
+  // Threads that spin while they wait take the processors from one that is late, so the team is
+  // never larger than the processors that other work leaves.
+  const int team = TeamSize(count, FreeProcessors(omp_get_max_threads()));
+  if (team == 1) {
+    CountRunnableBeside(1);
+    for (int index = 0; index < count; ++index) body(index);
+    return;
+  }
   std::atomic_flag failed;
   std::exception_ptr failure;
-#pragma omp parallel for schedule(static)
-  for (int index = 0; index < count; ++index) {
-    try {
-      body(index);
-    } catch (...) {
-      if (!failed.test_and_set()) failure = std::current_exception();
+#pragma omp parallel num_threads(team)
+  {
+    // Now the whole team runs or is about to.
+    if (omp_get_thread_num() == 0) CountRunnableBeside(omp_get_num_threads());
+#pragma omp for schedule(static)
+    for (int index = 0; index < count; ++index) {
+      try {
+        body(index);
+      } catch (...) {
+        if (!failed.test_and_set()) failure = std::current_exception();
+      }
     }
   }
   if (failure) std::rethrow_exception(failure);

@@ -40,8 +40,13 @@ int GetProcessorCount();
 
 BlockSplit CalculateParallelBlocks(int processorCount, int width, int height);
 
+// The fewest threads that finish `blocks` under a static schedule in as many rounds as `threads`
+// would; more would only wait for the others.
+int TeamSize(int blocks, int threads);
+
 // Calls `body` for 0 .. count - 1 under a static schedule and returns when all are done. The first
-// exception of a call is rethrown on the calling thread.
+// exception of a call is rethrown on the calling thread. The team has TeamSize(count, free
+// processors) threads.
 void ParallelFor(int count, FunctionRef<void(int)> body);
 
 // Calls `body` in parallel for every block that has lines.

@@ -24,6 +24,17 @@ TEST(LineBlocks, SplitFollowsSizeAndProcessorCount) {
   }
 }
 
+TEST(LineBlocks, TeamIsNoLargerThanItsRoundsNeed) {
+  const struct {
+    int blocks, threads, expected;
+  } cases[] = {
+      {32, 15, 11}, {32, 8, 8}, {32, 64, 32}, {3, 15, 3}, {8, 1, 1}, {33, 16, 11}, {12, 0, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TeamSize(c.blocks, c.threads), c.expected) << c.blocks << " on " << c.threads;
+  }
+}
+
 TEST(LineBlocks, EveryLineIsVisitedOnceAndNoBlockIsEmpty) {
   for (const auto& [width, height] : {std::pair{100000, 2}, {640, 481}, {3, 3}, {0, 0}}) {
     std::vector<int> visits(height);
