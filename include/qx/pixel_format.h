@@ -46,13 +46,13 @@ enum TImageBufferPixelFormat : int {
 // The colours of the first two pixels of a mosaic's first line.
 enum TBayerMosaicParity : int { bmpUndefined = -1, bmpGR = 0, bmpRG = 1, bmpBG = 2, bmpGB = 3 };
 
-// The parity of a mosaic after its columns, its lines or both have changed phase: an area cut out
-// at an odd offset, or an image mirrored at an even length. Bit 0 of a parity is the phase of the
+// The parity of a mosaic after its lines, its columns or both have changed phase: an image mirrored
+// at an even length, or an area cut out at an odd offset. Bit 0 of a parity is the phase of the
 // columns, bit 1 that of the lines.
-constexpr int SwapBayerPhases(int parity, bool columns, bool lines) {
-  if (!columns && !lines) return parity;
+constexpr int AdjustBayerParity(int parity, bool topDown, bool leftRight) {
+  if (!topDown && !leftRight) return parity;
   if (parity < bmpGR || parity > bmpGB) return bmpUndefined;
-  return parity ^ (columns ? 1 : 0) ^ (lines ? 2 : 0);
+  return parity ^ (leftRight ? 1 : 0) ^ (topDown ? 2 : 0);
 }
 
 struct PixelFormatInfo {

@@ -12,9 +12,10 @@ void ApplyFilter(CImageLayout2D& image, MirrorMode mode) {
   MirrorPixels(image.Pixels(), mode);
   if (const std::optional<int> parity = image.GetAttribute(kAttrBayerParity)) {
     // At an odd length the first line, or column, lands on one of its own phase.
-    image.SetAttribute(kAttrBayerParity,
-                       SwapBayerPhases(*parity, (mode & kMirrorLeftRight) && image.Width() % 2 == 0,
-                                       (mode & kMirrorTopDown) && image.Height() % 2 == 0));
+    image.SetAttribute(
+        kAttrBayerParity,
+        AdjustBayerParity(*parity, (mode & kMirrorTopDown) && image.Height() % 2 == 0,
+                          (mode & kMirrorLeftRight) && image.Width() % 2 == 0));
   }
 }
 

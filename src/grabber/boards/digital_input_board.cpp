@@ -19,9 +19,10 @@ void DigitalInputData::Read(CComponentRef description, const Rectangle& area) {
   cameraFormat = description.EntryAt(kFormat).ReadAs<CameraFormat>();
   bayerParity.reset();
   if (cameraFormat == CameraFormat::kBayer) {
-    // The description's parity is that of the camera's first pixel.
-    bayerParity = SwapBayerPhases(description.EntryAt(kBayerParity).ReadInt(), area.x % 2 != 0,
-                                  area.y % 2 != 0);
+    // The description's parity is that of the camera's first pixel; an odd line or column of the
+    // area starts on the other phase.
+    bayerParity = AdjustBayerParity(description.EntryAt(kBayerParity).ReadInt(), area.y % 2 != 0,
+                                    area.x % 2 != 0);
   }
 }
 
