@@ -5,6 +5,7 @@
 namespace qx {
 
 void CorrectionImage::Reset() {
+  ++changes_;
   layout.ReleaseBuffer();
   layout.Allocate(ibpfMono32, 0, 0);
   layout.ClearAttributes();
@@ -19,7 +20,7 @@ void CorrectionImage::Restore(CDriver& driver, const CorrectionRecord& record, S
   for (const auto [key, value] : std::span(header.attributes).first(header.attributeCount)) {
     layout.SetAttribute(key, value);
   }
-  WidenCorrectionValues(record.values, type, Values());
+  WidenCorrectionValues(record.values, type, ChangeValues());
 }
 
 void CorrectionImage::RestoreValues(CDriver& driver, RecordBytes values, StoredAs type) {
@@ -27,7 +28,7 @@ void CorrectionImage::RestoreValues(CDriver& driver, RecordBytes values, StoredA
   imagesAdded = 0;
   driver.InstallBuffer(
       layout, CImageLayout2D::CheckedMultiply(static_cast<std::uint32_t>(values.size()), 2));
-  WidenCorrectionValues(values, type, Values());
+  WidenCorrectionValues(values, type, ChangeValues());
 }
 
 }  // namespace qx

@@ -27,11 +27,17 @@ struct CorrectionImage {
   // An old record has no description, so the present one stays.
   void RestoreValues(CDriver& driver, RecordBytes values, StoredAs type);
 
-  // Both raise without memory. The lines have no padding.
-  ImageView<std::uint32_t> View() const { return layout.Pixels().Plane<std::uint32_t>(); }
-  std::span<std::uint32_t> Values() const {
-    return {View().data, layout.DataSize() / sizeof(std::uint32_t)};
+  // These raise without memory. The lines have no padding.
+  ImageView<const std::uint32_t> View() const { return layout.Pixels().Plane<std::uint32_t>(); }
+  std::span<const std::uint32_t> Values() const { return WholeOf(View()); }
+  // Every write of the values goes through these, so that what is derived from them can tell by
+  // `Changes()` that it is out of date.
+  ImageView<std::uint32_t> Change() {
+    ++changes_;
+    return layout.Pixels().Plane<std::uint32_t>();
   }
+  std::span<std::uint32_t> ChangeValues() { return WholeOf(Change()); }
+  std::uint64_t Changes() const { return changes_; }
 
   CImageLayout2D layout{ibpfMono32};
   // Above 0 a calibration is under way, and the values are the sums of so many images.
@@ -40,6 +46,14 @@ struct CorrectionImage {
   // older run's images come too late.
   std::uint64_t run = 0;
   bool runEnded = false;
+
+ private:
+  template <typename Value>
+  std::span<Value> WholeOf(ImageView<Value> view) const {
+    return {view.data, layout.DataSize() / sizeof(std::uint32_t)};
+  }
+
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace qx

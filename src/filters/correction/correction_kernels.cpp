@@ -15,10 +15,21 @@ namespace {
 
 #if HWY_TARGET != HWY_SCALAR
 namespace hn = hwy::HWY_NAMESPACE;
+
+// The same gains, read in either width.
+template <class D>
+hn::VFromD<D> LoadGains(D d, const std::uint32_t* gains) {
+  return hn::LoadU(d, gains);
+}
+
+template <class D>
+hn::VFromD<D> LoadGains(D d, const std::uint16_t* gains) {
+  return hn::PromoteTo(d, hn::LoadU(hn::Rebind<std::uint16_t, D>(), gains));
+}
 #endif
 
-template <typename Sample>
-void MultiplyLine(std::span<Sample> pixels, const std::uint32_t* gains, int bits) {
+template <typename Sample, typename Gain>
+void MultiplyLine(std::span<Sample> pixels, const Gain* gains, int bits) {
   const std::uint32_t max = (1u << bits) - 1;
   std::size_t x = 0;
 #if HWY_TARGET != HWY_SCALAR
@@ -30,7 +41,7 @@ void MultiplyLine(std::span<Sample> pixels, const std::uint32_t* gains, int bits
     // The product may need 48 bits. Those of the gain's whole part and of its fraction fit into 32,
     // as does their sum; a whole part of `max` already saturates every pixel that is not 0.
     const auto pixel = hn::PromoteTo(d, hn::LoadU(samples, &pixels[x]));
-    const auto gain = hn::LoadU(d, gains + x);
+    const auto gain = LoadGains(d, gains + x);
     const auto whole = hn::Min(hn::ShiftRightSame(gain, bits), maxima);
     const auto product = pixel * whole + hn::ShiftRightSame(pixel * hn::And(gain, maxima), bits);
     const auto result = hn::BitCast(signedWords, hn::Min(product, maxima));
@@ -72,13 +83,24 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace qx {
 
-void FlatFieldCorrect(std::span<std::uint8_t> pixels, const std::uint32_t* gains, int bits) {
-  QX_KERNEL(MultiplyLine<std::uint8_t>)(pixels, gains, bits);
+namespace {
+
+template <typename... SampleAndGain>
+auto MultiplyKernel() {
+  return QX_KERNEL(MultiplyLine<SampleAndGain...>);
 }
 
-void FlatFieldCorrect(std::span<std::uint16_t> pixels, const std::uint32_t* gains, int bits) {
-  QX_KERNEL(MultiplyLine<std::uint16_t>)(pixels, gains, bits);
+}  // namespace
+
+template <typename Sample, typename Gain>
+void FlatFieldCorrect(std::span<Sample> pixels, const Gain* gains, int bits) {
+  MultiplyKernel<Sample, Gain>()(pixels, gains, bits);
 }
+
+template void FlatFieldCorrect(std::span<std::uint8_t>, const std::uint16_t*, int);
+template void FlatFieldCorrect(std::span<std::uint8_t>, const std::uint32_t*, int);
+template void FlatFieldCorrect(std::span<std::uint16_t>, const std::uint16_t*, int);
+template void FlatFieldCorrect(std::span<std::uint16_t>, const std::uint32_t*, int);
 
 void DarkCurrentCorrect(std::span<std::uint8_t> pixels, const std::uint32_t* deviations, int bits) {
   QX_KERNEL(SubtractLine<std::uint8_t>)(pixels, deviations, bits);

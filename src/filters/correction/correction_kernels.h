@@ -7,13 +7,14 @@
 
 namespace qx {
 
-// min(max, pixel x gain >> bits), exact for every pixel and gain.
-void FlatFieldCorrect(std::span<std::uint8_t> pixels, const std::uint32_t* gains, int bits);
-void FlatFieldCorrect(std::span<std::uint16_t> pixels, const std::uint32_t* gains, int bits);
+// min(max, pixel x gain >> bits), exact for every pixel and gain. `Gain` is std::uint32_t, or
+// std::uint16_t where all gains fit: the result is the same, and half as much memory is read.
+template <typename Sample, typename Gain>
+void FlatFieldCorrect(std::span<Sample> pixels, const Gain* gains, int bits);
 
 // Limits the product to `minimumGain`, which must not be 0, and stretches that range to 0 .. max.
-template <typename Sample>
-void FlatFieldCorrectScaled(std::span<Sample> pixels, const std::uint32_t* gains, int bits,
+template <typename Sample, typename Gain>
+void FlatFieldCorrectScaled(std::span<Sample> pixels, const Gain* gains, int bits,
                             std::uint32_t minimumGain) {
   // Multiplying by this rounded-up quotient divides exactly: its error, times a 16-bit sample,
   // stays below 1 / minimumGain.

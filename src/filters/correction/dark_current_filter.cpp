@@ -27,16 +27,17 @@ void CFltDarkCurrent::CalculateCorrectionImageGrey(const LogMsgWriter&, std::uin
   Mean mean;
   for (const std::uint32_t value : image_.Values()) mean.Add(BinOf(value, fullScale));
   const std::uint32_t level = mean.Value();
-  for (std::uint32_t& value : image_.Values()) value -= level;
+  for (std::uint32_t& value : image_.ChangeValues()) value -= level;
 }
 
 void CFltDarkCurrent::CalculateCorrectionImageBayer(int parity, std::uint32_t fullScale) {
   Mean means[kColourCount];
-  ForEachMosaicValue(parity, [&](std::uint32_t value, Colour colour) {
+  ForEachMosaicValue(image_.View(), parity, [&](std::uint32_t value, Colour colour) {
     means[colour].Add(BinOf(value, fullScale));
   });
   const std::uint32_t levels[] = {means[kRed].Value(), means[kGreen].Value(), means[kBlue].Value()};
-  ForEachMosaicValue(parity, [&](std::uint32_t& value, Colour colour) { value -= levels[colour]; });
+  ForEachMosaicValue(image_.Change(), parity,
+                     [&](std::uint32_t& value, Colour colour) { value -= levels[colour]; });
 }
 
 }  // namespace qx

@@ -89,7 +89,7 @@ void CFltPixelCorrectionBase::JoinRun() {
 
 void CFltPixelCorrectionBase::SumCorrectionData(const CImageLayout2D& input, CDriver& driver) {
   PrepareCorrectionLayout(input, driver);
-  const ImageView<std::uint32_t> sums = image_.View();
+  const ImageView<std::uint32_t> sums = image_.Change();
   const bool added = VisitSamples(input, [&](auto pixels) {
     ForEachLine(sums.width, sums.height, [&](int y) {
       // The line form of a mosaic has two rows even if the input has one.
@@ -115,7 +115,7 @@ void CFltPixelCorrectionBase::PrepareCorrectionLayout(const CImageLayout2D& inpu
   if (image_.imagesAdded == 0 || layout.Width() != input.Width() || layout.Height() != lines) {
     image_.Reset();
     driver.InstallBuffer(layout, ibpfMono32, input.Width(), lines, false, BufferMode::kHeap, true);
-    std::ranges::fill(image_.Values(), 0);
+    std::ranges::fill(image_.ChangeValues(), 0);
   }
   if (!IsLineForm(input)) return;
   layout.SetAttribute(kAttrLineForm, 1);
@@ -146,7 +146,7 @@ bool CFltPixelCorrectionBase::AverageCorrectionLayout(const LogMsgWriter& log) {
                    "qx::CFltPixelCorrectionBase::AverageCorrectionLayout", 0);
     return false;
   }
-  const ImageView<std::uint32_t> sums = image_.View();
+  const ImageView<std::uint32_t> sums = image_.Change();
   ForEachLine(sums.width, sums.height, [&](int y) {
     for (std::uint32_t& sum : std::span(sums.Row(y), sums.width)) sum /= count;
   });

@@ -76,11 +76,11 @@ class CFltPixelCorrectionBase : public CFltBase {
                      routine, input);
   }
 
-  // Calls `visit(value, colour)` for every value of the correction image, one after the other.
-  template <typename Visit>
-  void ForEachMosaicValue(int parity, const Visit& visit) const {
+  // Calls `visit(value, colour)` for every value of a view of the correction image, one after the
+  // other.
+  template <typename Value, typename Visit>
+  static void ForEachMosaicValue(ImageView<Value> values, int parity, const Visit& visit) {
     constexpr Colour kColourOfPosition[] = {kGreen, kRed, kBlue, kGreen};
-    const ImageView<std::uint32_t> values = image_.View();
     for (int y = 0; y < values.height; ++y) {
       for (int x = 0; x < values.width; ++x) {
         visit(values.Row(y)[x], kColourOfPosition[(parity ^ (x & 1) ^ 2 * (y & 1)) & 3]);

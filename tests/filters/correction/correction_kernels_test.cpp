@@ -59,6 +59,39 @@ TEST(CorrectionKernels, ScaledFlatFieldEqualsTheDivision) {
   }
 }
 
+// Gains that fit into 16 bits may be read so; the largest is common among them.
+TEST(CorrectionKernels, FlatFieldGivesTheSameWithNarrowGains) {
+  const auto narrowGain = [](std::mt19937& random) {
+    return random() % 8 ? AnyMagnitude(random, 16) : 0xFFFFu;
+  };
+  const auto narrowed = [](auto pixels, const std::uint32_t* gains) {
+    return std::vector<std::uint16_t>(gains, gains + pixels.size());
+  };
+  const auto product = [](std::uint64_t pixel, std::uint32_t gain, int bits, std::uint64_t max) {
+    return std::min(pixel * gain >> bits, max);
+  };
+  ForEachSimdTarget([&] {
+    ExpectFormulaAtAllDepths(
+        narrowGain,
+        [&](auto pixels, const std::uint32_t* gains, int bits) {
+          FlatFieldCorrect(pixels, narrowed(pixels, gains).data(), bits);
+        },
+        product);
+  });
+  for (const std::uint64_t minimum : {1u, 200u, 255u, 0xFFFFu}) {
+    ExpectFormulaAtAllDepths(
+        narrowGain,
+        [&](auto pixels, const std::uint32_t* gains, int bits) {
+          FlatFieldCorrectScaled(pixels, narrowed(pixels, gains).data(), bits, minimum);
+        },
+        [&](auto pixel, std::uint64_t gain, int bits, std::uint64_t max) {
+          const auto lowBits =
+              static_cast<decltype(pixel)>(std::min(pixel * gain >> bits, minimum));
+          return lowBits * max / minimum;
+        });
+  }
+}
+
 TEST(CorrectionKernels, DarkCurrentClampsAtBothEnds) {
   ForEachSimdTarget([] {
     ExpectFormulaAtAllDepths(

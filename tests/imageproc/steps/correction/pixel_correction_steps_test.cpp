@@ -219,6 +219,83 @@ TEST_F(FlatField, OnlyCorrectionModeOneScalesAndOnlyWithAMinimumGain) {
   EXPECT_THAT(run(PixelCorrectionMode::kOn, 1), ElementsAre(100, 99));
 }
 
+// Gains that all fit into 16 bits are read so. Whichever width is read, and after every change of
+// the gains, the result is that of the plain formula.
+TEST_F(FlatField, AnyGainsGiveThePlainProductOrItsScaledForm) {
+  constexpr int kWidth = 37;
+  constexpr int kHeight = 2;
+  constexpr std::size_t kCount = kWidth * kHeight;
+  const auto spread = [](std::uint32_t step, std::uint32_t range) {
+    std::vector<std::uint32_t> gains;
+    for (std::uint32_t i = 0; i < kCount; ++i) gains.push_back(i * step % range);
+    return gains;
+  };
+  std::vector<std::uint32_t> withLargest = spread(887, 0x10000);
+  withLargest[40] = 0xFFFF;
+  std::vector<std::uint32_t> withOneTooLarge = withLargest;
+  withOneTooLarge[71] = 0x10000;
+  const std::vector<std::vector<std::uint32_t>> gainSets = {
+      withLargest, std::vector<std::uint32_t>(kCount, 0xFFFF), withOneTooLarge,
+      spread(2'654'435'761u, 0xFFFFFFFFu), withLargest};
+  constexpr std::uint32_t kMinimumGain = 200;
+
+  CFltFlatField::SharedData shared;
+  CFltFlatField filter(shared);
+  filter.SetActive(true);
+  Process(Flat(0));
+  Driver().InstallBuffer(shared.layout, ibpfMono32, kWidth, kHeight, false, BufferMode::kHeap,
+                         true);
+  shared.minimumGain = kMinimumGain;
+  const auto check = [&]<typename Sample>(Sample, TImageBufferPixelFormat format, int bits,
+                                          const std::vector<std::uint32_t>& gains, int mode) {
+    const std::uint64_t max = (1u << bits) - 1;
+    std::vector<Sample> pixels;
+    for (std::size_t i = 0; i < kCount; ++i) pixels.push_back(Sample(i == 3 ? max : i * 131 % max));
+    std::vector<Sample> expected;
+    for (std::size_t i = 0; i < kCount; ++i) {
+      const std::uint64_t product = pixels[i] * std::uint64_t{gains[i]} >> bits;
+      expected.push_back(
+          Sample(mode == 0 ? std::min(product, max)
+                           : std::min<std::uint64_t>(product, kMinimumGain) * max / kMinimumGain));
+    }
+    CImageLayout2D layout;
+    const BufferInstallationScope scope(Driver(), layout, format, kWidth, kHeight, false);
+    std::ranges::copy(pixels, reinterpret_cast<Sample*>(layout.Data()));
+    filter.SetMode({PixelCorrectionMode::kOn});
+    filter.SetCorrectionMode(FlatFieldCorrectionMode{mode});
+    filter.Execute(Driver(), Driver().Camera().Request(0), &layout);
+    const auto* corrected = reinterpret_cast<const Sample*>(layout.Data());
+    EXPECT_EQ(std::vector<Sample>(corrected, corrected + kCount), expected)
+        << bits << " bits, correction mode " << mode << ", gains from " << gains[1];
+  };
+  for (const std::vector<std::uint32_t>& gains : gainSets) {
+    std::ranges::copy(gains, shared.ChangeValues().begin());
+    for (const int mode : {0, 1}) {
+      check(std::uint8_t{}, ibpfMono8, 8, gains, mode);
+      check(std::uint16_t{}, ibpfMono12, 12, gains, mode);
+      check(std::uint16_t{}, ibpfMono16, 16, gains, mode);
+    }
+  }
+}
+
+TEST_F(FlatField, NewCalibrationOrLoadedRecordIsWhatCorrects) {
+  const TestImage first = Rows({{100, 200, 50, 25}});
+  const TestImage second = Rows({{50, 25, 100, 200}});
+  const TestImage deep = Rows({{1000, 3000}}, ibpfMono16);
+  Calibrate({first});
+  const Bytes record = Record();
+  EXPECT_THAT(Corrected(first), Each(92));
+
+  Calibrate({second});
+  EXPECT_THAT(Corrected(first), ElementsAre(185, 255, 46, 11));
+  Load(record);
+  EXPECT_THAT(Corrected(first), Each(92));
+  Calibrate({deep});  // a gain of 2 needs 17 bits
+  EXPECT_THAT(Corrected(deep), ElementsAre(2000, 1999));
+  Load(record);
+  EXPECT_THAT(Corrected(first), Each(92));
+}
+
 TEST_F(DarkCurrent, DeviationsFromTheMeanAreSubtractedAlsoAfterAReload) {
   Calibrate({Rows({{2, 5, 7, 4}}), Rows({{4, 6, 7, 6}})});
   const Bytes record = Record();
