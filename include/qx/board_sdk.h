@@ -80,7 +80,10 @@ class SdkDevice {
   virtual void SetSnapId(std::uint32_t id) = 0;
   virtual void Snap(SdkSnapKind kind) = 0;
   // kSdkOk with the oldest snap's outcome in `info`, kSdkTimeout, or kSdkWaitAborted, which is
-  // also the immediate answer when no snap is outstanding.
+  // also the immediate answer when no snap is outstanding; any other code has ended the oldest
+  // snap without a frame. Except after kSdkWaitAborted, `info` tells of the snap waited for: on a
+  // time-out its id and what it has stored so far, and the snap stays queued. A time-out of 0
+  // only looks.
   virtual int WaitForSnap(int timeoutMs, SdkSnapInfo* info, std::size_t infoSize) = 0;
   // An aborted snap leaves no result and, once this has returned, writes no memory.
   virtual int AbortSnap(SdkAbortMode mode, int timeoutMs) = 0;

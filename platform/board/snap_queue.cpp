@@ -44,7 +44,7 @@ bool SnapQueue::Push(const FrameOrder& order, std::uint32_t id) {
     const Lock lock(mutex_);
     if (count_ == kSdkMaxQueuedSnaps) return false;
     const TimePoint now = Clock::now();
-    At(count_++) = {order, id, now};
+    At(count_++) = {.order = order, .id = id, .queuedAt = now, .frame = queued_++};
     StartDueSnaps(now);
   }
   changed_.notify_all();
@@ -181,41 +181,51 @@ int SnapQueue::Wait(int timeoutMs, SdkSnapInfo& info) {
   Lock lock(mutex_);
   const auto aborted = [&, flushes = flushes_] { return count_ == 0 || flushes_ != flushes; };
   const auto ended = [&] { return FirstNotLost() < started_ - (Stalled() ? 1 : 0); };
-  if (!WaitUntil(lock, timeoutMs, [&] { return aborted() || ended(); })) return TimeOut(lock);
+  if (!WaitUntil(lock, timeoutMs, [&] { return aborted() || ended(); })) {
+    return TimeOut(lock, info);
+  }
   if (aborted()) return kSdkWaitAborted;
   DropOldest(FirstNotLost());
   return Complete(lock, info);
 }
 
-// The snap stays queued; the lines it has got so far are in its buffer.
-int SnapQueue::TimeOut(Lock& lock) {
+// The snap stays queued; the lines it has got so far are in its buffer, and `info` tells of them.
+int SnapQueue::TimeOut(Lock& lock, SdkSnapInfo& info) {
   const Snap snap = At(0);
   counters_.lines = snap.lines;
   counters_.status = snap.fault.kind == FrameFault::kStall ? kStatusRunning : kStatusWaiting;
-  Store(lock, snap.order, snap.lines);
+  info = InfoOf(snap, kSdkTimeout);
+  Store(lock, snap, snap.lines);
   return kSdkTimeout;
 }
 
 int SnapQueue::Complete(Lock& lock, SdkSnapInfo& info) {
   const Snap snap = At(0);
   const bool failsWait = snap.fault.kind == FrameFault::kWaitCode;
-  if (failsWait && snap.fault.value == kSdkTimeout) return TimeOut(lock);
+  if (failsWait && snap.fault.value == kSdkTimeout) return TimeOut(lock, info);
   DropOldest(1);
   counters_.lines = snap.lines;
   counters_.status = kStatusEnded;
-  if (failsWait) return snap.fault.value;
+  if (failsWait) {
+    info = InfoOf(snap, snap.fault.value);
+    return snap.fault.value;
+  }
 
   if (snap.stored) {
     const std::scoped_lock stored(storeMutex_);  // EndLate may still be at it
   } else {
-    Store(lock, snap.order, snap.lines);
+    Store(lock, snap, snap.lines);
   }
-  info = {.timeStampUs = snap.timeStampUs,
+  info = InfoOf(snap, ResultWord(snap.fault));
+  return kSdkOk;
+}
+
+SdkSnapInfo SnapQueue::InfoOf(const Snap& snap, int result) {
+  return {.timeStampUs = snap.timeStampUs,
           .byteCount = static_cast<std::uint32_t>(snap.order.Size(snap.lines)),
           .snapId = snap.id + (snap.fault.kind == FrameFault::kWrongId ? snap.fault.value : 0),
-          .result = static_cast<std::uint16_t>(ResultWord(snap.fault)),
+          .result = static_cast<std::uint16_t>(result),
           .lineCount = static_cast<std::uint32_t>(snap.lines)};
-  return kSdkOk;
 }
 
 // The frame ends as the abort comes, too late to be stopped: the next wait gets its result.
@@ -224,17 +234,17 @@ void SnapQueue::EndLate(Lock& lock) {
   snap.fault.kind = FrameFault::kNone;
   snap.lines = snap.order.height;
   snap.stored = true;
-  const FrameOrder order = snap.order;
+  const Snap ended = snap;
   changed_.notify_all();
-  Store(lock, order, order.height);
+  Store(lock, ended, ended.lines);
 }
 
 // Gives up the queue's lock, so that the next snap can be queued meanwhile, but only after taking
-// the one that makes an abort wait.
-void SnapQueue::Store(Lock& lock, const FrameOrder& order, int lines) {
+// the one that makes an abort wait. `snap` is a copy, which the queue may reuse meanwhile.
+void SnapQueue::Store(Lock& lock, const Snap& snap, int lines) {
   const std::scoped_lock storing(storeMutex_);
   lock.unlock();
-  if (lines > 0) camera_.Deliver(order, lines);
+  if (lines > 0) camera_.Deliver(snap.order, lines, snap.frame);
 }
 
 // Events

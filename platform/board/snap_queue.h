@@ -86,7 +86,8 @@ class SnapQueue {
     FrameFault fault;
     std::uint64_t timeStampUs = 0;
     int lines = 0;
-    bool stored = false;  // before its result was taken
+    bool stored = false;      // before its result was taken
+    std::uint64_t frame = 0;  // its number among all snaps queued, for the camera
   };
 
   Snap& At(int position) { return ring_[(oldest_ + position) % kSdkMaxQueuedSnaps]; }
@@ -109,10 +110,11 @@ class SnapQueue {
   template <typename Condition>
   bool WaitUntil(Lock& lock, int timeoutMs, Condition condition);
   int FirstNotLost();
-  int TimeOut(Lock& lock);
+  static SdkSnapInfo InfoOf(const Snap& snap, int result);
+  int TimeOut(Lock& lock, SdkSnapInfo& info);
   int Complete(Lock& lock, SdkSnapInfo& info);
   void EndLate(Lock& lock);
-  void Store(Lock& lock, const FrameOrder& order, int lines);
+  void Store(Lock& lock, const Snap& snap, int lines);
 
   Camera& camera_;
   const BoardClock& clock_;
@@ -127,6 +129,7 @@ class SnapQueue {
   int count_ = 0;
   int started_ = 0;  // so many of the oldest have started
   std::uint64_t flushes_ = 0;
+  std::uint64_t queued_ = 0;  // snaps ever
 
   Trigger trigger_;
   double frameRate_ = 0;

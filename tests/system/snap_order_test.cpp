@@ -1,7 +1,13 @@
 // Frames that come in another order than their requests: each costs only the requests it concerns,
 // and every request delivered holds its own snap's picture.
 
+#include <atomic>
+#include <cmath>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
 
 #include "system/system_test.h"
 
@@ -40,6 +46,11 @@ class SnapOrder : public SystemTest {
     const int first = SampleAt(frame, 0, 0);
     return SampleAt(frame, kWidth - 1, lines - 1) == first ? first - kFirstShade : kUnchecked;
   }
+  // The same for pictures whose n-th shows 10 * (n + 1).
+  static int Shown(const host::Frame& frame, int lines) {
+    const int shade = ShownFrame(frame, lines);
+    return shade == kUnchecked ? kUnchecked : (shade + kFirstShade) / 10 - 1;
+  }
 };
 
 TEST_F(SnapOrder, OneMisnumberedOrLateSnapCostsOnlyTheRequestsItConcerns) {
@@ -50,9 +61,8 @@ TEST_F(SnapOrder, OneMisnumberedOrLateSnapCostsOnlyTheRequestsItConcerns) {
     host::RequestResult firstResult;  // all later requests are OK
     int checkedFrom;                  // request n holds the n-th frame delivered
   } cases[] = {
-      // Taken for a lost frame: request 1 gets the frame that came, as its id says, though that
-      // lies in request 0's buffer.
-      {"id one ahead", [&] { Board().ShiftNextFrameId(1); }, 2000, host::kResultAborted, 2},
+      // Request 1's own snap is still queued, so it is not taken for a lost frame.
+      {"id one ahead", [&] { Board().ShiftNextFrameId(1); }, 2000, host::kResultAborted, 1},
       {"id one behind", [&] { Board().ShiftNextFrameId(-1); }, 2000, host::kResultAborted, 1},
       {"late", [&] { Board().DelayNextFrame(); }, 20, host::kResultTimeout, 1},
       // The request that drops the late frame does not trigger again: its own frame has begun.
@@ -95,6 +105,236 @@ TEST_F(SnapOrder, CutFrameAfterALostOneIsReportedOnItsOwnRequest) {
     EXPECT_TRUE(frames[i].IsOk()) << "request " << i;
     EXPECT_EQ(ShownFrame(frames[i], kHeight), i - 1) << "request " << i;
   }
+}
+
+// Sixteen requests queued at once after two plain frames, with a fault or two planted on the
+// first of them. Each fault costs only the requests whose snaps it strikes, and every request that
+// ends OK or incomplete holds its own snap's picture.
+TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
+  constexpr int kQueued = 16;
+  constexpr int kStalledLines = 11;
+  struct Outcome {
+    host::RequestResult result;
+    int shows = kUnchecked;  // the frame delivered, counted from the first plain one
+    int lines = kHeight;
+  };
+  using Plan = std::function<void(board::BoardControl&)>;
+  const struct {
+    const char* fault;
+    Plan plant;
+    std::vector<Outcome> first;  // of the first requests; all later ones are OK
+    int shift;                   // request n after those shows frame n + shift
+  } cases[] = {
+      {"id one behind, then a stall",
+       [](board::BoardControl& board) {
+         board.ShiftNextFrameId(-1);
+         board.StallNextFrame(kStalledLines);
+       },
+       {{host::kResultAborted}, {host::kResultIncomplete, 3, kStalledLines}},
+       2},
+      {"id one behind, then a stall before the first line",
+       [](board::BoardControl& board) {
+         board.ShiftNextFrameId(-1);
+         board.StallNextFrame(0);
+       },
+       {{host::kResultAborted}, {host::kResultTimeout}},
+       1},
+      {"id one ahead",
+       [](board::BoardControl& board) { board.ShiftNextFrameId(1); },
+       {{host::kResultAborted}},
+       2},
+      {"id one ahead three times",
+       [](board::BoardControl& board) {
+         for (int i = 0; i < 3; ++i) board.ShiftNextFrameId(1);
+       },
+       {{host::kResultAborted}},
+       2},
+      {"id one ahead, then a stall",
+       [](board::BoardControl& board) {
+         board.ShiftNextFrameId(1);
+         board.StallNextFrame(kStalledLines);
+       },
+       {{host::kResultAborted}, {host::kResultIncomplete, 3, kStalledLines}},
+       2},
+      {"lost",
+       [](board::BoardControl& board) { board.SkipNextFrame(); },
+       {{host::kResultAborted}},
+       1},
+      {"lost twice",
+       [](board::BoardControl& board) {
+         board.SkipNextFrame();
+         board.SkipNextFrame();
+       },
+       {{host::kResultAborted}, {host::kResultAborted}},
+       0},
+      {"lost, then a plain frame and a stall",
+       [](board::BoardControl& board) {
+         board.SkipNextFrame();
+         board.PassNextFrame();
+         board.StallNextFrame(kStalledLines);
+       },
+       {{host::kResultAborted}, {host::kResultOk, 2}, {host::kResultIncomplete, 3, kStalledLines}},
+       1},
+      {"lost, then a failed wait",
+       [](board::BoardControl& board) {
+         board.SkipNextFrame();
+         board.FailNextFrameWait(kSdkNoCamera);
+       },
+       {{host::kResultAborted}, {host::kResultError}},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    Open("OD0001");
+    Set({{"System/RequestCount", std::to_string(kQueued).c_str()},
+         {"Camera/ImageRequestTimeout_ms", "300"}});
+    std::vector<board::Picture> pictures;
+    for (int n = 0; n < kQueued + 4; ++n) {
+      pictures.push_back(board::PaintPicture(4, 4, 8, [n](int, int) { return 10 * (n + 1); }));
+    }
+    Board().SetPictures(std::move(pictures));
+    for (int n = 0; n < 2; ++n) EXPECT_EQ(Shown(Grab(), kHeight), n);
+
+    c.plant(Board());
+    for (int i = 0; i < kQueued; ++i) Device().Request();
+    for (int i = 0; i < kQueued; ++i) {
+      const host::Frame frame = NextFrame();
+      const bool planted = i < std::ssize(c.first);
+      const Outcome expected = planted ? c.first[i] : Outcome{host::kResultOk, i + c.shift};
+      EXPECT_EQ(frame.Result(), expected.result) << "request " << i;
+      if (expected.shows != kUnchecked) {
+        EXPECT_EQ(Shown(frame, expected.lines), expected.shows) << "request " << i;
+      }
+      if (expected.result == host::kResultIncomplete) {
+        EXPECT_DOUBLE_EQ(frame["Info/MissingData_pc"].Get<double>(),
+                         100.0 * (kHeight - expected.lines) / kHeight);
+      }
+    }
+    EXPECT_EQ(Board().QueuedSnaps(), 0);
+  }
+}
+
+// Several application threads request and collect frames while stalls, cuts, lost snaps and failed
+// waits strike one snap in five. Each picture is shown by one snap only, so a frame that holds one
+// tells which snap it came from, and so which result it must have; the results without a picture
+// must add up to the snaps that had none.
+TEST_F(SnapOrder, EachFaultIsReportedOnItsOwnRequestUnderThreads) {
+  constexpr int kPlanned = 600;
+  constexpr int kExtra = 60;  // plain snaps after the plan, so that every fault is taken
+  constexpr int kThreads = 3;
+  constexpr int kStalledLines = 7;
+  constexpr int kCutLines = 13;
+  enum Fault { kPlain, kStall, kStallAtOnce, kCut, kLost, kNoCamera, kWaitTimesOut };
+
+  std::mt19937 random(21);
+  std::vector<Fault> plan(kPlanned, kPlain);
+  for (Fault& fault : plan) {
+    if (random() % 5 == 0) fault = static_cast<Fault>(1 + random() % 6);
+  }
+  // The snaps that show a picture, in the order of the pictures.
+  std::vector<Fault> shown;
+  for (const Fault fault : plan) {
+    if (fault == kPlain || fault == kStall || fault == kCut) shown.push_back(fault);
+  }
+  shown.resize(shown.size() + kExtra + kThreads, kPlain);  // each thread may request once more
+
+  Open("OD0001");
+  Set({{"System/RequestCount", "8"}, {"Camera/ImageRequestTimeout_ms", "10"}});
+  std::vector<board::Picture> pictures;
+  for (int n = 0; n < std::ssize(shown); ++n) {
+    // Never 0, so that an untouched buffer shows none.
+    pictures.push_back(board::PaintPicture(
+        4, 4, 8, [n](int x, int) { return x % 2 ? n % 250 + 1 : n / 250 + 1; }));
+  }
+  Board().SetPictures(std::move(pictures));
+  const auto pictureIn = [](const host::Frame& frame, int line) {
+    return (SampleAt(frame, 0, line) - 1) * 250 + SampleAt(frame, 1, line) - 1;
+  };
+  for (const Fault fault : plan) {
+    switch (fault) {
+      case kPlain:
+        Board().PassNextFrame();
+        break;
+      case kStall:
+        Board().StallNextFrame(kStalledLines);
+        break;
+      case kStallAtOnce:
+        Board().StallNextFrame(0);
+        break;
+      case kCut:
+        Board().CutNextFrame(kCutLines);
+        break;
+      case kLost:
+        Board().SkipNextFrame();
+        break;
+      case kNoCamera:
+        Board().FailNextFrameWait(kSdkNoCamera);
+        break;
+      case kWaitTimesOut:
+        Board().FailNextFrameWait(kSdkTimeout);
+        break;
+    }
+  }
+
+  std::mutex mutex;
+  std::map<host::RequestResult, int> results;  // of the frames without a picture
+  std::vector<int> seen(shown.size());
+  std::atomic<int> requested = 0;
+  const auto collect = [&](std::chrono::milliseconds timeout) {
+    const std::optional<host::Frame> frame = Device().Wait(timeout);
+    if (!frame) return false;
+    const std::lock_guard lock(mutex);
+    if (!frame->HasImage()) {
+      ++results[frame->Result()];
+      return true;
+    }
+    const bool whole = frame->IsOk();
+    const int lines =
+        whole ? kHeight
+              : kHeight - static_cast<int>(std::lround(
+                              (*frame)["Info/MissingData_pc"].Get<double>() * kHeight / 100));
+    const int picture = pictureIn(*frame, 0);
+    EXPECT_EQ(pictureIn(*frame, lines - 1), picture) << "a frame of two pictures";
+    if (picture < 0 || picture >= std::ssize(shown)) {
+      ADD_FAILURE() << "picture " << picture << " was never shown";
+      return true;
+    }
+    EXPECT_EQ(++seen[picture], 1) << "picture " << picture << " twice";
+    const Fault fault = shown[picture];
+    EXPECT_EQ(frame->Result(), fault == kPlain ? host::kResultOk : host::kResultIncomplete)
+        << "picture " << picture;
+    if (!whole) {
+      EXPECT_EQ(lines, fault == kStall ? kStalledLines : kCutLines) << "picture " << picture;
+    }
+    return true;
+  };
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&] {
+        int outstanding = 0;
+        while (requested < kPlanned + kExtra) {
+          if (Device().TryRequest()) {
+            ++requested;
+            ++outstanding;
+          }
+          if (collect(std::chrono::milliseconds(1))) --outstanding;
+        }
+        while (outstanding > 0) {
+          if (!collect(std::chrono::milliseconds(kPatience))) return ADD_FAILURE() << "lost";
+          --outstanding;
+        }
+      });
+    }
+  }
+  const auto planned = [&](Fault fault) { return std::ranges::count(plan, fault); };
+  EXPECT_EQ(results[host::kResultError], planned(kNoCamera));
+  EXPECT_EQ(results[host::kResultTimeout] + results[host::kResultAborted],
+            planned(kStallAtOnce) + planned(kLost) + planned(kWaitTimesOut));
+  EXPECT_EQ(results[host::kResultOk] + results[host::kResultIncomplete], 0);
+  EXPECT_EQ(std::ranges::count(seen, 1) + results[host::kResultError] +
+                results[host::kResultTimeout] + results[host::kResultAborted],
+            requested);
 }
 
 }  // namespace

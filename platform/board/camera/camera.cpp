@@ -88,13 +88,12 @@ Camera::Reel& Camera::ReelFor(int input) {
   return connected_;
 }
 
-void Camera::Deliver(const FrameOrder& order, int lines) {
+void Camera::Deliver(const FrameOrder& order, int lines, std::uint64_t frame) {
   const std::scoped_lock lock(mutex_);
   const FormatLayout& layout = *FindLayout(order.format);
-  ++deliveries_;
   for (int i = 0; i < layout.inputs; ++i) {
     Reel& reel = ReelFor(order.input + i);
-    if (std::exchange(reel.lastDelivery, deliveries_) != deliveries_) ++reel.framesShown;
+    if (std::exchange(reel.lastFrame, frame) != frame) ++reel.framesShown;
     const std::int64_t frame = reel.framesShown - 1;
     Shot& shot = reel.shots[frame % std::ssize(reel.shots)];
     const std::int64_t x = order.x + frame * reel.pan;

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "board/camera/picture.h"
@@ -45,8 +46,9 @@ class Camera {
   // inputs that have none of their own; an empty list withdraws the pictures.
   void SupplyPictures(std::vector<Picture> pictures, int input);
 
-  // Stores the first `lines` lines of the next frame.
-  void Deliver(const FrameOrder& order, int lines);
+  // Stores the first `lines` lines of frame number `frame`. A frame after the last one delivered
+  // shows the next picture; the same frame again, with more lines, shows the same.
+  void Deliver(const FrameOrder& order, int lines, std::uint64_t frame);
 
  private:
   // A picture and the forms in which it was asked for lately.
@@ -65,7 +67,7 @@ class Camera {
     std::vector<Shot> shots;
     int pan = 0;  // pixels per frame
     std::int64_t framesShown = 0;
-    std::int64_t lastDelivery = -1;  // the inputs of one frame see the same picture
+    std::optional<std::uint64_t> lastFrame;  // the inputs of one frame see the same picture
   };
 
   Reel& ReelFor(int input);
@@ -74,7 +76,6 @@ class Camera {
   Reel connected_;
   std::map<int, Reel> supplied_;
   TBayerMosaicParity mosaic_ = bmpUndefined;
-  std::int64_t deliveries_ = 0;
 };
 
 }  // namespace qx::board

@@ -157,37 +157,105 @@ void COkranFuncObj::ForgetSettings() {
 // ---- Waiting for a frame ----
 
 int COkranFuncObj::WaitForImage(CProcHead& request, const CGrabberData& data) {
+  keptLines_.reset();
   const int result = AwaitOwnFrame(request, data);
   static_cast<ProcHeadOKRAN&>(request).SetLineCount(snapInfo_.lineCount);
   return result;
 }
 
-// Every frame that arrives is checked, complete or not: a lost frame would otherwise hand its
-// request the next one's, and each of them the other's result. An earlier request's frame that
-// comes late is dropped, and this request's own is waited for in what is left of its time.
+// The board hands back its snaps' outcomes in order, each with the id that its request gave it.
+// But it may lose a snap, misnumber one, or end one after all that a time-out aborted too late. So
+// every outcome, a time-out's too, is matched to its request by id: this request's decides it, an
+// earlier one's is dropped, and a later one's is kept for that request. Each request thereby costs
+// only itself.
 int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
   const CStopWatch waited;
-  const bool startStop = data.trigger.IsStartStop();
-  int result = snapInfo_.result;
-  bool arrived = true;  // after a lost frame, the next one has come with it
-  if (!imageLost_) {
-    if (softwareTrigger_) sdk_.Device()->SetOutput(kSdkSoftwareTrigger, 1);
-    result = sdk_.WaitForSnap(data.timeout_ms, snapInfo_, &arrived);
-  }
-  while (arrived) {
-    if (result == kSdkOk && startStop) {
+  bool triggered = false;
+  const auto wait = [&] {
+    // Fired once: after a late frame was dropped, this request's own has begun.
+    if (softwareTrigger_ && !std::exchange(triggered, true)) {
+      sdk_.Device()->SetOutput(kSdkSoftwareTrigger, 1);
+    }
+    return AwaitOutcome(request, TimeLeft_ms(data.timeout_ms, waited));
+  };
+
+  std::optional<SnapOutcome> kept = TakeKeptOutcome(request);
+  for (SnapOutcome outcome = kept ? *kept : wait();; outcome = wait()) {
+    if (outcome.result == kSdkWaitAborted) return kSdkWaitAborted;  // no snap is outstanding
+    snapInfo_ = outcome.info;
+    if (outcome.arrived && outcome.result == kSdkOk && data.trigger.IsStartStop()) {
       Log().writeError("%s: Start/Stop mode: Number of lines are reached before stop event.\n",
                        "qx::COkranFuncObj::WaitForImage");
     }
-    const SnapOwner owner = CheckForIDOverruns(request);
-    if (owner == SnapOwner::kRequest) break;
-    if (owner == SnapOwner::kLaterRequest) return kSdkWaitAborted;
-    // Without a second software trigger: this request's has been fired, and started its frame.
-    result = sdk_.WaitForSnap(TimeLeft_ms(data.timeout_ms, waited), snapInfo_, &arrived);
+    const SnapOwner owner =
+        outcome.arrived ? CheckForIDOverruns(request) : OwnerOf(outcome.info.snapId, request);
+    if (owner != SnapOwner::kEarlierRequest) ForgetStrays();
+    switch (owner) {
+      case SnapOwner::kRequest:
+        if (outcome.kept) keptLines_ = outcome.lines;
+        if (outcome.arrived) return JudgeOwnFrame(request, data, outcome.result);
+        return outcome.result == kSdkTimeout ? EndTimedOutSnap(request) : outcome.result;
+      case SnapOwner::kLaterRequest:
+        // This request's snap was lost, or came with that id; or, for a kept outcome, it may
+        // still be queued behind what the earlier request's misnumbered snap claimed.
+        if (outcome.kept) NoteStray(SnapIdOf(request));
+        if (outcome.result == kSdkTimeout) return kSdkTimeout;  // that snap stays queued
+        Keep(outcome);
+        return kSdkWaitAborted;
+      case SnapOwner::kEarlierRequest:
+        if (outcome.result == kSdkTimeout) {
+          // A finished request's snap that is still queued holds up this one's: it goes.
+          AbortOldestSnap();
+          NoteStray(outcome.info.snapId);
+        } else if (!IsStray(outcome.info.snapId)) {
+          // No earlier snap can still end, so this is this request's own, misnumbered.
+          return outcome.arrived ? kSdkWaitAborted : outcome.result;
+        }
+        break;  // wait on for this request's own, within what is left of its time-out
+    }
   }
+}
 
-  if (result == kSdkTimeout) return EndTimedOutSnap(request);
-  if (!arrived || !startStop) return result;
+// One wait on the board; without a time-out, only a look. A record that the board leaves as it is
+// tells of this request's snap.
+auto COkranFuncObj::AwaitOutcome(const CProcHead& request, std::optional<int> timeout_ms)
+    -> SnapOutcome {
+  SnapOutcome outcome{.info = {.snapId = SnapIdOf(request)}};
+  outcome.result = timeout_ms ? sdk_.WaitForSnap(*timeout_ms, outcome.info, &outcome.arrived)
+                              : sdk_.PollSnap(outcome.info, &outcome.arrived);
+  return outcome;
+}
+
+// An outcome that an earlier request kept for this one is this one's unless its own snap is still
+// queued: the earlier snap may only have been misnumbered, rather than lost. The board tells by
+// what it holds next. Nothing when this request must wait on the board.
+auto COkranFuncObj::TakeKeptOutcome(const CProcHead& request) -> std::optional<SnapOutcome> {
+  if (!kept_) return std::nullopt;
+  SnapOutcome kept = *std::exchange(kept_, std::nullopt);
+  const SnapOwner owner = OwnerOf(kept.info.snapId, request);
+  if (owner == SnapOwner::kEarlierRequest) return std::nullopt;  // it was the earlier request's
+  if (owner == SnapOwner::kLaterRequest) return kept;            // this request's snap is gone
+
+  const SnapOutcome next = AwaitOutcome(request, std::nullopt);
+  if (next.result == kSdkWaitAborted ||
+      OwnerOf(next.info.snapId, request) == SnapOwner::kLaterRequest) {
+    if (next.result != kSdkWaitAborted && next.result != kSdkTimeout) Keep(next);
+    return kept;
+  }
+  // This request's snap was still queued, so the kept frame was the earlier request's.
+  if (next.result == kSdkTimeout) return std::nullopt;  // it has not ended yet
+  return next;
+}
+
+void COkranFuncObj::AbortOldestSnap() {
+  if (sdk_.Device()->AbortSnap(SdkAbortMode::kOldest, kAbortTimeout_ms) == kSdkTimeout) {
+    Log().writeError("%s: * qxAbortSnap(2,) failed\n", "qx::COkranFuncObj::WaitForImage");
+  }
+}
+
+// The frame that this request's own snap has brought, judged by its result word.
+int COkranFuncObj::JudgeOwnFrame(CProcHead& request, const CGrabberData& data, int result) {
+  if (!data.trigger.IsStartStop()) return result;
   if (result == kSdkOk) return kSdkImageIncomplete;  // the buffer was full before the stop edge
   if (result == kSdkImageIncomplete) {
     // The stop edge came first: in this mode that is a whole frame.
@@ -200,17 +268,18 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
   return result;
 }
 
-// A frame that had begun is incomplete rather than timed out.
+// This request's own snap has not ended in time. A frame that had begun is incomplete rather than
+// timed out. The abort may come too late for it, and the next wait then gets it.
 int COkranFuncObj::EndTimedOutSnap(const CProcHead& request) {
   LogHWSnapInfo(request);
   const bool begun = sdk_.Kernel().ReadProperty(kSdkNodeLineCount).value_or(0) != 0;
-  if (sdk_.Device()->AbortSnap(SdkAbortMode::kOldest, kAbortTimeout_ms) == kSdkTimeout) {
-    Log().writeError("%s: * qxAbortSnap(2,) failed\n", "qx::COkranFuncObj::WaitForImage");
-  }
+  AbortOldestSnap();
+  NoteStray(SnapIdOf(request));
   return begun ? kSdkImageIncomplete : kSdkTimeout;
 }
 
 std::optional<int> COkranFuncObj::GetCapturedLineCount() {
+  if (keptLines_) return *std::exchange(keptLines_, std::nullopt);
   const SdkKernel kernel = sdk_.Kernel();
   if (!kernel.HasReadEntry()) return std::nullopt;
   const std::optional<int> lines = kernel.ReadProperty(kSdkNodeLineCount);

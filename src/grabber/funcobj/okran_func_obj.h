@@ -58,8 +58,12 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
  private:
   int WaitForImage(CProcHead& request, const CGrabberData& data) override;
   int AwaitOwnFrame(CProcHead& request, const CGrabberData& data);
+  SnapOutcome AwaitOutcome(const CProcHead& request, std::optional<int> timeout_ms);
+  std::optional<SnapOutcome> TakeKeptOutcome(const CProcHead& request);
+  int JudgeOwnFrame(CProcHead& request, const CGrabberData& data, int result);
   std::optional<int> GetCapturedLineCount() override;
   int EndTimedOutSnap(const CProcHead& request);
+  void AbortOldestSnap();
   void LogHWSnapInfo(const CProcHead& request);
 
   void TriggerChanged(CComponentRef mode);
@@ -74,6 +78,9 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
   Programmed<TImageBufferPixelFormat> pixelFormat_;
   Programmed<ScanMode> scanMode_;
   std::atomic<bool> softwareTrigger_ = false;  // tells the image generator to fire it
+
+  // The image generator's own: the lines of a kept incomplete frame, for the request it decides.
+  std::optional<std::optional<int>> keptLines_;
 
   std::mutex eventThreadMutex_;  // any thread may start or stop it
   CThread eventThread_;

@@ -28,12 +28,15 @@ constexpr Verdict kVerdicts[] = {
     {kSdkImageIncomplete, "ERR_IMAGE_INCOMPLETE", TRequestResult::kFrameIncomplete},
 };
 
-std::uint32_t SnapIdOf(const CProcHead& request) { return request.SequenceNumber() + kFirstSnapId; }
-
 }  // namespace
+
+std::uint32_t CqxSDKGrabberFuncObj::SnapIdOf(const CProcHead& request) {
+  return request.SequenceNumber() + kFirstSnapId;
+}
 
 CqxSDKGrabberFuncObj::CqxSDKGrabberFuncObj(CDriver& owner, std::string className, CQxSDK& sdk)
     : CGrabberFuncObj(owner, std::move(className)), sdk_(sdk) {
+  strays_.reserve(kSdkMaxQueuedSnaps);  // so that noting one never allocates
   imageGenerator_.SetPriority(ThreadPriority::kTimeCritical);
   if (!imageGenerator_.Start([this](std::stop_token stop) { ThreadImageGenerator(stop); },
                              [this] { queue_.Close(); })) {
@@ -132,8 +135,9 @@ void CqxSDKGrabberFuncObj::ThreadImageGenerator(std::stop_token stop) {
   for (Capture capture; queue_.Pop(kInfinite, capture) == PopResult::kItem;) {
     if (!capture.request) {
       // Cleared here and not by the aborting thread: a wait that ended just before the abort could
-      // set it again, and every later request would then be matched with the wrong frame.
-      imageLost_ = false;
+      // keep an outcome again, and every later request would then be matched with the wrong frame.
+      kept_.reset();
+      ForgetStrays();
       abortMarkPassed_.Set();
     } else if (stop.stop_requested()) {
       Log().writeAlways("%s: Unlocking unprocessed buffer.\n", kImageGenerator);
@@ -166,21 +170,44 @@ TRequestResult CqxSDKGrabberFuncObj::AwaitFrame(const Capture& capture) {
   }
 }
 
+auto CqxSDKGrabberFuncObj::OwnerOf(std::uint32_t snapId, const CProcHead& request) -> SnapOwner {
+  const std::uint32_t expected = SnapIdOf(request);
+  if (expected < std::exchange(lastExpectedId_, expected)) wrapToggle_ = !wrapToggle_;
+  if (snapId == expected) return SnapOwner::kRequest;
+  const bool later = wrapToggle_ ? expected > snapId : snapId > expected;
+  return later ? SnapOwner::kLaterRequest : SnapOwner::kEarlierRequest;
+}
+
 auto CqxSDKGrabberFuncObj::CheckForIDOverruns(CProcHead& request) -> SnapOwner {
   constexpr char kFunction[] = "qx::CqxSDKGrabberFuncObj::CheckForIDOverruns";
-  const std::uint32_t expected = SnapIdOf(request);
   const std::uint32_t hardware = snapInfo_.snapId;
-  if (expected < std::exchange(lastExpectedId_, expected)) wrapToggle_ = !wrapToggle_;
+  const SnapOwner owner = OwnerOf(hardware, request);
 
   request.info.exposeStart_us = static_cast<int>(snapInfo_.timeStampUs);
   request.info.timeStamp_us = static_cast<std::int64_t>(snapInfo_.timeStampUs);
 
-  imageLost_ = wrapToggle_ ? expected > hardware : hardware > expected;
-  if (hardware == expected) return SnapOwner::kRequest;
-  Log().writeError(imageLost_ ? "%s: ERROR: invalid * pProcHead ID %d (%d) Image Lost Overrun %d \n"
-                              : "%s: ERROR: invalid * pProcHead ID %d (%d) ProcFuncs lost %d \n",
-                   kFunction, hardware, expected, wrapToggle_);
-  return imageLost_ ? SnapOwner::kLaterRequest : SnapOwner::kEarlierRequest;
+  if (owner == SnapOwner::kRequest) return owner;
+  Log().writeError(owner == SnapOwner::kLaterRequest
+                       ? "%s: ERROR: invalid * pProcHead ID %d (%d) Image Lost Overrun %d \n"
+                       : "%s: ERROR: invalid * pProcHead ID %d (%d) ProcFuncs lost %d \n",
+                   kFunction, hardware, SnapIdOf(request), wrapToggle_);
+  return owner;
+}
+
+void CqxSDKGrabberFuncObj::Keep(SnapOutcome outcome) {
+  outcome.kept = true;
+  if (outcome.arrived && outcome.result == kSdkImageIncomplete && !outcome.lines) {
+    outcome.lines = GetCapturedLineCount();  // the board tells of the snap last waited for
+  }
+  kept_ = outcome;
+}
+
+void CqxSDKGrabberFuncObj::NoteStray(std::uint32_t snapId) {
+  if (!IsStray(snapId)) strays_.push_back(snapId);
+}
+
+bool CqxSDKGrabberFuncObj::IsStray(std::uint32_t snapId) const {
+  return std::ranges::find(strays_, snapId) != strays_.end();
 }
 
 TRequestResult CqxSDKGrabberFuncObj::JudgeResultValue(CProcHead& request, int waitResult) {

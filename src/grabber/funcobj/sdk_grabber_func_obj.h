@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "driver/request/queue.h"
 #include "grabber/funcobj/grabber_func_obj.h"
@@ -36,15 +38,40 @@ class CqxSDKGrabberFuncObj : public CGrabberFuncObj {
   virtual int WaitForImage(CProcHead& request, const CGrabberData& data) = 0;
   // The lines of an incomplete frame, if the board can tell.
   virtual std::optional<int> GetCapturedLineCount() = 0;
-  // Whose frame snapInfo_ tells of, by its id; one that is not `request`'s is logged. Stamps the
-  // request with the frame's time in any case.
+
+  // What one wait on the board gave: a frame, which `arrived` tells, or a wait code. Except after
+  // kSdkWaitAborted, `info` tells of the snap that it concerns.
+  struct SnapOutcome {
+    int result = kSdkWaitAborted;
+    bool arrived = false;
+    SdkSnapInfo info{};
+    bool kept = false;         // taken while an earlier request was waited for
+    std::optional<int> lines;  // of an incomplete frame that was kept, as the board told then
+  };
+
+  // The id that the request's snap is started with.
+  static std::uint32_t SnapIdOf(const CProcHead& request);
+  // Whose snap an id tells of, next to `request`'s own.
   enum class SnapOwner { kRequest, kLaterRequest, kEarlierRequest };
+  SnapOwner OwnerOf(std::uint32_t snapId, const CProcHead& request);
+  // The same for the frame that snapInfo_ tells of; one that is not `request`'s is logged. Stamps
+  // the request with the frame's time in any case.
   SnapOwner CheckForIDOverruns(CProcHead& request);
+
+  // Keeps an outcome that belongs to a later request, for that one.
+  void Keep(SnapOutcome outcome);
+  // A snap that may still end, although its request has been finished: after an abort that may
+  // come too late, or when the board's order leaves it open. Its outcome is dropped when it comes.
+  void NoteStray(std::uint32_t snapId);
+  bool IsStray(std::uint32_t snapId) const;
+  // Once a later snap has ended, no earlier one can.
+  void ForgetStrays() { strays_.clear(); }
 
   CQxSDK& sdk_;
   // The image generator's own.
-  SdkSnapInfo snapInfo_{};
-  bool imageLost_ = false;  // snapInfo_ tells of a later request's frame, so that need not wait
+  SdkSnapInfo snapInfo_{};             // of the outcome that decides the request
+  std::optional<SnapOutcome> kept_;    // for a later request; its snap may still be queued
+  std::vector<std::uint32_t> strays_;  // ids of snaps whose outcome may still come
 
  private:
   // A request and how its start went; without a request, the mark up to which an abort reaches.

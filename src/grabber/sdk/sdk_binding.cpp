@@ -271,8 +271,13 @@ int CQxSDK::StartSnap(const SnapRequest& request) {
 }
 
 int CQxSDK::WaitForSnap(int timeoutMs, SdkSnapInfo& info, bool* arrived) {
-  const int result =
-      Device()->WaitForSnap(timeoutMs == 0 ? kSdkWaitForever : timeoutMs, &info, sizeof info);
+  return AwaitSnap(timeoutMs == 0 ? kSdkWaitForever : timeoutMs, info, arrived);
+}
+
+int CQxSDK::PollSnap(SdkSnapInfo& info, bool* arrived) { return AwaitSnap(0, info, arrived); }
+
+int CQxSDK::AwaitSnap(int sdkTimeoutMs, SdkSnapInfo& info, bool* arrived) {
+  const int result = Device()->WaitForSnap(sdkTimeoutMs, &info, sizeof info);
   if (arrived) *arrived = result == kSdkOk;
   return result != kSdkOk ? result : info.result;
 }

@@ -82,6 +82,8 @@ class CQxSDK {
   // An SdkResult: that of the wait, or else that of the snap, which `arrived` then tells. A
   // time-out of 0 is no limit.
   int WaitForSnap(int timeoutMs, SdkSnapInfo& info, bool* arrived = nullptr);
+  // The same without waiting: kSdkTimeout while the oldest snap has not ended.
+  int PollSnap(SdkSnapInfo& info, bool* arrived = nullptr);
 
  private:
   void ResolveFunctions(const std::string& initFunctionName);
@@ -89,6 +91,7 @@ class CQxSDK {
   Function* ResolveRequiredSymbol(const std::string& name) const;
   void ReplaceWindow(SdkAxis axis, SdkWindowKind kind, int start, int length);
   std::uint16_t TakeErrorWord();
+  int AwaitSnap(int sdkTimeoutMs, SdkSnapInfo& info, bool* arrived);
 
   LogMsgWriter& log_;
   std::unique_ptr<CLibraryLoader> library_;

@@ -176,6 +176,28 @@ TEST(BoardFaults, AStalledFrameHoldsUpTheOthersAndLeavesItsLineCount) {
   EXPECT_EQ(board.NextId(0), 2);
 }
 
+// A time-out leaves the snap queued and tells which one it is; a frame that stalls shows one
+// picture, however often its lines are looked at. A failed wait tells which snap it ended.
+TEST(BoardFaults, AnOutcomeWithoutAFrameTellsWhichSnapItConcerns) {
+  OpenBoard board;
+  board.control.SetPictures({Plain(1), Plain(2)});
+  board.control.StallNextFrame(2);
+  board.control.FailNextFrameWait(999);
+  board.Queue(1, {}, 0);
+  board.Queue(2, {}, 16);
+  for (int look = 0; look < 2; ++look) {
+    EXPECT_EQ(board.Wait(0), kSdkTimeout);
+    EXPECT_EQ(board.info.snapId, 1u);
+    EXPECT_EQ(board.info.lineCount, 2u);
+    EXPECT_EQ(board.info.byteCount, 8u);
+  }
+  EXPECT_THAT(board.Memory(0, 16), ElementsAre(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0));
+  board.device->AbortSnap(SdkAbortMode::kOldest, 1000);
+  EXPECT_EQ(board.Wait(), 999);
+  EXPECT_EQ(board.info.snapId, 2u);
+  EXPECT_EQ(board.Wait(0), kSdkWaitAborted);
+}
+
 TEST(BoardFaults, ALateFrameEndsAsItsAbortComesAndTheNextWaitGetsIt) {
   OpenBoard board;
   board.control.SetPictures({Plain(1), Plain(2)});
