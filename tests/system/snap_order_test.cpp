@@ -214,27 +214,30 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
   }
 }
 
-// Several application threads request and collect frames while stalls, cuts, lost snaps and failed
-// waits strike one snap in five. Each picture is shown by one snap only, so a frame that holds one
-// tells which snap it came from, and so which result it must have; the results without a picture
-// must add up to the snaps that had none.
+// Several application threads request and collect frames while stalls, cuts, lost snaps, failed
+// waits and frames that end too late strike one snap in five. Each picture is shown by one snap
+// only, so a frame that holds one tells which snap it came from, and so which result it must have;
+// the results without a picture must add up to the snaps that had none.
 TEST_F(SnapOrder, EachFaultIsReportedOnItsOwnRequestUnderThreads) {
   constexpr int kPlanned = 600;
   constexpr int kExtra = 60;  // plain snaps after the plan, so that every fault is taken
   constexpr int kThreads = 3;
   constexpr int kStalledLines = 7;
   constexpr int kCutLines = 13;
-  enum Fault { kPlain, kStall, kStallAtOnce, kCut, kLost, kNoCamera, kWaitTimesOut };
+  // In the order of `plant` below.
+  enum Fault { kPlain, kStall, kStallAtOnce, kCut, kLost, kNoCamera, kWaitTimesOut, kLate };
 
   std::mt19937 random(21);
   std::vector<Fault> plan(kPlanned, kPlain);
   for (Fault& fault : plan) {
-    if (random() % 5 == 0) fault = static_cast<Fault>(1 + random() % 6);
+    if (random() % 5 == 0) fault = static_cast<Fault>(1 + random() % kLate);
   }
-  // The snaps that show a picture, in the order of the pictures.
+  // The snaps that show a picture, in the order of the pictures. A late one's request has timed
+  // out before.
   std::vector<Fault> shown;
   for (const Fault fault : plan) {
-    if (fault == kPlain || fault == kStall || fault == kCut) shown.push_back(fault);
+    if (fault == kPlain || fault == kStall || fault == kCut || fault == kLate)
+      shown.push_back(fault);
   }
   shown.resize(shown.size() + kExtra + kThreads, kPlain);  // each thread may request once more
 
@@ -250,36 +253,24 @@ TEST_F(SnapOrder, EachFaultIsReportedOnItsOwnRequestUnderThreads) {
   const auto pictureIn = [](const host::Frame& frame, int line) {
     return (SampleAt(frame, 0, line) - 1) * 250 + SampleAt(frame, 1, line) - 1;
   };
-  for (const Fault fault : plan) {
-    switch (fault) {
-      case kPlain:
-        Board().PassNextFrame();
-        break;
-      case kStall:
-        Board().StallNextFrame(kStalledLines);
-        break;
-      case kStallAtOnce:
-        Board().StallNextFrame(0);
-        break;
-      case kCut:
-        Board().CutNextFrame(kCutLines);
-        break;
-      case kLost:
-        Board().SkipNextFrame();
-        break;
-      case kNoCamera:
-        Board().FailNextFrameWait(kSdkNoCamera);
-        break;
-      case kWaitTimesOut:
-        Board().FailNextFrameWait(kSdkTimeout);
-        break;
-    }
-  }
+  board::BoardControl& board = Board();
+  const std::function<void()> plant[] = {
+      [&] { board.PassNextFrame(); },
+      [&] { board.StallNextFrame(kStalledLines); },
+      [&] { board.StallNextFrame(0); },
+      [&] { board.CutNextFrame(kCutLines); },
+      [&] { board.SkipNextFrame(); },
+      [&] { board.FailNextFrameWait(kSdkNoCamera); },
+      [&] { board.FailNextFrameWait(kSdkTimeout); },
+      [&] { board.DelayNextFrame(); },
+  };
+  for (const Fault fault : plan) plant[fault]();
 
   std::mutex mutex;
   std::map<host::RequestResult, int> results;  // of the frames without a picture
   std::vector<int> seen(shown.size());
   std::atomic<int> requested = 0;
+  std::atomic<int> collected = 0;
   const auto collect = [&](std::chrono::milliseconds timeout) {
     const std::optional<host::Frame> frame = Device().Wait(timeout);
     if (!frame) return false;
@@ -312,17 +303,15 @@ TEST_F(SnapOrder, EachFaultIsReportedOnItsOwnRequestUnderThreads) {
     std::vector<std::jthread> threads;
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&] {
-        int outstanding = 0;
         while (requested < kPlanned + kExtra) {
-          if (Device().TryRequest()) {
-            ++requested;
-            ++outstanding;
-          }
-          if (collect(std::chrono::milliseconds(1))) --outstanding;
+          if (Device().TryRequest()) ++requested;
+          if (collect(std::chrono::milliseconds(1))) ++collected;
         }
-        while (outstanding > 0) {
-          if (!collect(std::chrono::milliseconds(kPatience))) return ADD_FAILURE() << "lost";
-          --outstanding;
+        // Any thread may collect any request.
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (collected < requested) {
+          if (collect(std::chrono::milliseconds(10))) ++collected;
+          if (std::chrono::steady_clock::now() > deadline) return ADD_FAILURE() << "lost";
         }
       });
     }
@@ -330,7 +319,7 @@ TEST_F(SnapOrder, EachFaultIsReportedOnItsOwnRequestUnderThreads) {
   const auto planned = [&](Fault fault) { return std::ranges::count(plan, fault); };
   EXPECT_EQ(results[host::kResultError], planned(kNoCamera));
   EXPECT_EQ(results[host::kResultTimeout] + results[host::kResultAborted],
-            planned(kStallAtOnce) + planned(kLost) + planned(kWaitTimesOut));
+            planned(kStallAtOnce) + planned(kLost) + planned(kWaitTimesOut) + planned(kLate));
   EXPECT_EQ(results[host::kResultOk] + results[host::kResultIncomplete], 0);
   EXPECT_EQ(std::ranges::count(seen, 1) + results[host::kResultError] +
                 results[host::kResultTimeout] + results[host::kResultAborted],
