@@ -145,5 +145,18 @@ TEST(HostMessages, QxhostSaysWhatTheDriverLeavesUnsaid) {
   }
 }
 
+using HostLibrary = SystemTest;
+
+TEST_F(HostLibrary, SecondOpenSaysTheDeviceIsOpenAndLeavesTheFirstAtWork) {
+  Open("OD0001");
+  EXPECT_THAT([&] { Plugin().Open("OD0001"); },
+              testing::ThrowsMessage<host::Error>(
+                  HasSubstr("OD0001: The device is already open in this process")));
+  EXPECT_TRUE(Grab().IsOk());
+  Close();
+  Open("OD0001");
+  EXPECT_TRUE(Grab().IsOk());
+}
+
 }  // namespace
 }  // namespace qx::test
