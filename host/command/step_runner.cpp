@@ -1,7 +1,9 @@
 #include "host/command/step_runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "host/command/printing.h"
@@ -10,6 +12,30 @@
 
 namespace qx::host {
 namespace {
+
+// The driver's methods that wait. Each takes its time-out in milliseconds first, and when the time
+// runs out it returns a code without a text.
+struct WaitingMethod {
+  std::string_view name;  // before the '@'
+  int timeoutCode;
+  const char* awaited;  // as in "The wait for ... timed out"
+};
+
+constexpr WaitingMethod kWaitingMethods[] = {
+    {"ImageRequestWaitFor", kErrWaitTimeout, "a finished request"},
+    {"EventWaitFor", kErrEventTimeout, "an event"},
+};
+
+const WaitingMethod* FindWaitingMethod(std::string_view name) {
+  const auto found =
+      std::ranges::find(kWaitingMethods, name.substr(0, name.find('@')), &WaitingMethod::name);
+  return found == std::end(kWaitingMethods) ? nullptr : found;
+}
+
+// For frames whose result is "Error", which come without a reason.
+constexpr char kErrorResultMeaning[] =
+    "; 'Error' means that the board could not capture the frame: the driver's log tells more, and "
+    "QX_DEBUG_OUTPUT=1 shows it on standard error";
 
 void Save(const Picture& picture, std::string_view pattern, int number) {
   std::string file;
@@ -59,22 +85,37 @@ void StepRunner::RunOn(Component component, const Step& step) {
   } else if (step.kind == Step::kDescribe) {
     PrintDescription(out_, component);
   } else {
-    const bool givesPointer = component.Name().find("@p") != std::string::npos;
-    const std::intptr_t result = component.CallWithText(step.value);
-    if (givesPointer) {
-      out_ << reinterpret_cast<const void*>(result) << '\n';
-    } else {
-      out_ << static_cast<int>(result) << '\n';
-      component.Check(static_cast<int>(result));
-    }
+    Call(component, step.value);
   }
+}
+
+void StepRunner::Call(Component method, const std::optional<std::string>& arguments) {
+  MethodArguments params(method, arguments);
+  const std::string name = method.Name();
+  const WaitingMethod* const wait = params.Params().empty() ? nullptr : FindWaitingMethod(name);
+  const int timeout = wait ? params.Params().front().value.As<int>() : 0;
+  const std::intptr_t result = method.CallWith(params.Params());
+  if (name.find("@p") != std::string::npos) {
+    out_ << reinterpret_cast<const void*>(result) << '\n';
+    return;
+  }
+  const auto code = static_cast<int>(result);
+  out_ << code << '\n';
+  if (wait && code == wait->timeoutCode && !FindLastErrorText(code)) {
+    throw Error(code, method.Path(),
+                std::string("The wait for ") + wait->awaited + " timed out after " +
+                    std::to_string(timeout) + " ms");
+  }
+  method.Check(code);
 }
 
 void StepRunner::Grab(int count, const std::string& filePattern) {
   Device& device = OpenDevice();
   int failed = 0;
+  bool anyError = false;
   const auto handle = [&](const Frame& frame, int number) {
     if (!frame.IsOk()) ++failed;
+    if (frame.Result() == kResultError) anyError = true;
     if (!filePattern.empty() && frame.HasImage()) Save(frame.Image(), filePattern, number);
     if (!filePattern.empty() || !frame.IsOk()) Report(out_, frame, number);
   };
@@ -88,7 +129,8 @@ void StepRunner::Grab(int count, const std::string& filePattern) {
   out_ << summary;
   if (failed > 0) {
     throw Error(kErrExecutionFailed, "--grab",
-                std::to_string(failed) + " of " + std::to_string(handled) + " frames were not OK");
+                std::to_string(failed) + " of " + std::to_string(handled) + " frames were not OK" +
+                    (anyError ? kErrorResultMeaning : ""));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "host/command/arguments.h"
 #include "host/device.h"
@@ -24,6 +25,7 @@ class StepRunner {
   Device& OpenDevice();
   Component Resolve(const std::string& path);
   void RunOn(Component component, const Step& step);
+  void Call(Component method, const std::optional<std::string>& arguments);
   void Grab(int count, const std::string& filePattern);
 
   const Component entry_;

@@ -132,6 +132,18 @@ TEST(HostMessages, QxhostSaysWhatTheDriverLeavesUnsaid) {
     const char* says;
     int code;
   } cases[] = {
+      // Codes that come without a text.
+      {{"--device", "OD0001", "--call", "Methods/ImageRequestWaitFor=0;0"},
+       "timed out after 0 ms",
+       kErrWaitTimeout},
+      {{"--device", "OC0001", "--call", "EventSubSystem/EventWaitFor=20;4;0;0"},
+       "timed out after 20 ms",
+       kErrEventTimeout},
+      // The boards refuse to start a capture window so narrow; the frame says only "Error".
+      {{"--device", "OD0001", "--set", "Camera/AoiMode=User", "--set", "Camera/Aoi/W=3", "--grab",
+        "1"},
+       "QX_DEBUG_OUTPUT=1",
+       kErrExecutionFailed},
       // Too many values.
       {{"--call", "Methods/ImageRequestWaitFor=0;0;0"}, "takes 2 argument(s)", kErrWrongParamCount},
       {{"--set", "Camera/Aoi/W=10;20"}, "holds 1 value(s)", kErrValIDOutOfBounds},
