@@ -37,6 +37,16 @@ constexpr char kErrorResultMeaning[] =
     "; 'Error' means that the board could not capture the frame: the driver's log tells more, and "
     "QX_DEBUG_OUTPUT=1 shows it on standard error";
 
+void CollectWritable(Component list, std::vector<Component>& properties) {
+  for (const Component entry : list.Entries()) {
+    if (entry.Type() == ComponentType::kList) {
+      CollectWritable(entry, properties);
+    } else if (IsProperty(entry.Type()) && entry.IsWritable()) {
+      properties.push_back(entry);
+    }
+  }
+}
+
 void Save(const Picture& picture, std::string_view pattern, int number) {
   std::string file;
   for (const char c : pattern) file += c == '#' ? std::to_string(number) : std::string(1, c);
@@ -68,7 +78,10 @@ void StepRunner::Run(const Step& step) {
 }
 
 Device& StepRunner::OpenDevice() {
-  if (!device_) device_ = open_();
+  if (!device_) {
+    CollectWritable(entry_, writableWhileClosed_);
+    device_ = open_();
+  }
   return *device_;
 }
 
@@ -79,13 +92,28 @@ Component StepRunner::Resolve(const std::string& path) {
 
 void StepRunner::RunOn(Component component, const Step& step) {
   if (step.kind == Step::kSet) {
-    component.SetText(*step.value);
+    Set(component, *step.value);
   } else if (step.kind == Step::kGet) {
     PrintValue(out_, component);
   } else if (step.kind == Step::kDescribe) {
     PrintDescription(out_, component);
   } else {
     Call(component, step.value);
+  }
+}
+
+void StepRunner::Set(Component property, const std::string& value) {
+  try {
+    property.SetText(value);
+  } catch (const Error& error) {
+    // Only of a property that opening the device has made read-only.
+    if (error.Code() != kErrNoWriteRights ||
+        std::ranges::find(writableWhileClosed_, property) == writableWhileClosed_.end()) {
+      throw;
+    }
+    throw Error(
+        error.Code(), property.Path(),
+        "'" + property.Name() + "' can be set only before the device is opened, as the first step");
   }
 }
 

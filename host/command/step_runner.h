@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "host/command/arguments.h"
 #include "host/device.h"
@@ -25,6 +26,7 @@ class StepRunner {
   Device& OpenDevice();
   Component Resolve(const std::string& path);
   void RunOn(Component component, const Step& step);
+  void Set(Component property, const std::string& value);
   void Call(Component method, const std::optional<std::string>& arguments);
   void Grab(int count, const std::string& filePattern);
 
@@ -33,6 +35,7 @@ class StepRunner {
   std::ostream& out_;
   const std::atomic<bool>& interrupted_;
   std::optional<Device> device_;
+  std::vector<Component> writableWhileClosed_;  // Below the entry, before the device was opened.
 };
 
 }  // namespace qx::host

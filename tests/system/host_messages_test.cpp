@@ -144,6 +144,13 @@ TEST(HostMessages, QxhostSaysWhatTheDriverLeavesUnsaid) {
         "1"},
        "QX_DEBUG_OUTPUT=1",
        kErrExecutionFailed},
+      // An option of the device, which it takes only while closed, and what it never takes.
+      {{"--device", "OD0001", "--grab", "1", "--set", "Device/LoadSettings=NoLoad"},
+       "before the device is opened, as the first step",
+       kErrNoWriteRights},
+      {{"--device", "OD0001", "--grab", "1", "--set", "Device/Serial=X"},
+       "is read-only",
+       kErrNoWriteRights},
       // Too many values.
       {{"--call", "Methods/ImageRequestWaitFor=0;0;0"}, "takes 2 argument(s)", kErrWrongParamCount},
       {{"--set", "Camera/Aoi/W=10;20"}, "holds 1 value(s)", kErrValIDOutOfBounds},
