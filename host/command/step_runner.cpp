@@ -13,8 +13,8 @@
 namespace qx::host {
 namespace {
 
-// The driver's methods that wait. Each takes its time-out in milliseconds first, and when the time
-// runs out it returns a code without a text.
+// The driver's methods that wait. Each takes its time-out in milliseconds first, and a negative one
+// waits without end; when the time runs out it returns a code without a text.
 struct WaitingMethod {
   std::string_view name;  // before the '@'
   int timeoutCode;
@@ -25,6 +25,9 @@ constexpr WaitingMethod kWaitingMethods[] = {
     {"ImageRequestWaitFor", kErrWaitTimeout, "a finished request"},
     {"EventWaitFor", kErrEventTimeout, "an event"},
 };
+
+// The longest that a wait takes to notice an interrupt, as a capture.
+constexpr std::chrono::milliseconds kWaitSlice{100};
 
 const WaitingMethod* FindWaitingMethod(std::string_view name) {
   const auto found =
@@ -122,12 +125,15 @@ void StepRunner::Call(Component method, const std::optional<std::string>& argume
   const std::string name = method.Name();
   const WaitingMethod* const wait = params.Params().empty() ? nullptr : FindWaitingMethod(name);
   const int timeout = wait ? params.Params().front().value.As<int>() : 0;
-  const std::intptr_t result = method.CallWith(params.Params());
+  const std::optional<std::intptr_t> result =
+      wait ? Await(method, wait->timeoutCode, params.Params()) : method.CallWith(params.Params());
+  if (!result) return;  // the interrupt is told by the caller
+
   if (name.find("@p") != std::string::npos) {
-    out_ << reinterpret_cast<const void*>(result) << '\n';
+    out_ << reinterpret_cast<const void*>(*result) << '\n';
     return;
   }
-  const auto code = static_cast<int>(result);
+  const auto code = static_cast<int>(*result);
   out_ << code << '\n';
   if (wait && code == wait->timeoutCode && !FindLastErrorText(code)) {
     throw Error(code, method.Path(),
@@ -135,6 +141,22 @@ void StepRunner::Call(Component method, const std::optional<std::string>& argume
                     std::to_string(timeout) + " ms");
   }
   method.Check(code);
+}
+
+std::optional<std::intptr_t> StepRunner::Await(Component method, int timeoutCode,
+                                               std::span<UParam> params) {
+  using std::chrono::milliseconds;
+  const int timeout = params.front().value.As<int>();
+  const auto deadline = std::chrono::steady_clock::now() + milliseconds(timeout);
+  while (!interrupted_) {
+    const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
+    const bool isLast = timeout >= 0 && left <= kWaitSlice;
+    params.front() = UParam::Int(
+        static_cast<int>(isLast ? std::max(left, milliseconds(0)).count() : kWaitSlice.count()));
+    const std::intptr_t result = method.CallWith(params);
+    if (isLast || result != timeoutCode) return result;
+  }
+  return std::nullopt;
 }
 
 void StepRunner::Grab(int count, const std::string& filePattern) {

@@ -31,8 +31,9 @@ class Qxhost {
   explicit Qxhost(const std::vector<std::string>& arguments) {
     const auto program = std::filesystem::read_symlink("/proc/self/exe").replace_filename("qxhost");
     std::vector<char*> words{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments)
+    for (const std::string& argument : arguments) {
       words.push_back(const_cast<char*>(argument.data()));
+    }
     words.push_back(nullptr);
 
     std::array<int, 2> out, errors;
@@ -78,7 +79,9 @@ class Qxhost {
     return false;
   }
 
-  void Interrupt() const { kill(process_, SIGINT); }
+  void Interrupt() const {
+    if (process_ > 0) kill(process_, SIGINT);
+  }
 
   // The exit status, once the program has ended; -1 when a signal ended it or it would not end.
   int Finish() {
@@ -161,6 +164,26 @@ TEST(HostMessages, QxhostSaysWhatTheDriverLeavesUnsaid) {
     EXPECT_EQ(qxhost.Finish(), 1);
     EXPECT_THAT(qxhost.Errors(),
                 AllOf(HasSubstr(says), EndsWith(" (code " + std::to_string(code) + ")\n")));
+  }
+}
+
+// The line of the grab tells that the device is open and the interrupt is caught.
+TEST(HostMessages, FirstInterruptEndsAWaitWithoutEnd) {
+  const std::array<std::string, 2> waits[] = {
+      {"OD0001", "Methods/ImageRequestWaitFor=-1;0"},
+      {"OC0001", "EventSubSystem/EventWaitFor=-1;4;0;0"},  // the event is not switched on
+  };
+  for (const auto& [serial, call] : waits) {
+    SCOPED_TRACE(call);
+    Qxhost qxhost(
+        {"--device", serial, "--grab", "1:" + (Home() / "frame.raw").string(), "--call", call});
+    ASSERT_TRUE(qxhost.AwaitLine("frame 0: OK"));
+    ASSERT_TRUE(qxhost.AwaitAsleep());
+    qxhost.Interrupt();
+    EXPECT_EQ(qxhost.Finish(), 1);
+    EXPECT_EQ(qxhost.Errors(), "qxhost: interrupted\n");
+    // The call has no result to print.
+    EXPECT_THAT(qxhost.Output(), testing::MatchesRegex("frame 0: OK [^\n]*\n1 frames in [^\n]*\n"));
   }
 }
 
