@@ -161,6 +161,9 @@ void Component::Write(ValueBlock block, int index) const {
     const std::string accepted = AcceptedValues(Describe());
     throw Error(code, Path(), accepted.empty() ? text : text + "; it takes " + accepted);
   }
+  if (code == kErrValIDOutOfBounds) {
+    throw Error(code, Path(), "'" + Name() + "' holds " + std::to_string(Count()) + " value(s)");
+  }
   Check(code);
 }
 
@@ -214,27 +217,33 @@ std::intptr_t Component::CallWith(std::span<UParam> params) const {
 }
 
 std::intptr_t Component::CallWithText(const std::optional<std::string>& arguments) const {
-  if (Type() != ComponentType::kMethod) throw Error(kErrNotAMethod, Path(), "It is no method");
-  const std::string name = Name();
+  MethodArguments params(*this, arguments);
+  return CallWith(params.Params());
+}
+
+MethodArguments::MethodArguments(Component method, const std::optional<std::string>& text) {
+  if (method.Type() != ComponentType::kMethod) {
+    throw Error(kErrNotAMethod, method.Path(), "It is no method");
+  }
+  const std::string name = method.Name();
   const std::string letters = name.substr(std::min(name.rfind('@'), name.size() - 2) + 2);
-  const auto texts =
-      arguments ? SplitValues(*arguments, letters.size()) : std::vector<std::string>{};
+  // Only a last text may hold the separator.
+  const std::size_t maxCount = letters.ends_with('s') ? letters.size() : std::string::npos;
+  texts_ = text ? SplitValues(*text, maxCount) : std::vector<std::string>{};
   // Methods trust their callers to pass what the signature names.
-  if (texts.size() != letters.size()) {
-    throw Error(kErrWrongParamCount, Path(),
+  if (texts_.size() != letters.size()) {
+    throw Error(kErrWrongParamCount, method.Path(),
                 "'" + name + "' takes " + std::to_string(letters.size()) + " argument(s)");
   }
-  std::vector<UParam> params;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    const auto number = ParseInt(texts[i]);
+  for (std::size_t i = 0; i < texts_.size(); ++i) {
+    const auto number = ParseInt(texts_[i]);
     if (letters[i] != 's' && (letters[i] != 'i' || !number)) {
-      throw Error(kErrInvalidParameterList, Path(),
-                  "'" + texts[i] + "' does not suit argument " + std::to_string(i + 1) + " of '" +
+      throw Error(kErrInvalidParameterList, method.Path(),
+                  "'" + texts_[i] + "' does not suit argument " + std::to_string(i + 1) + " of '" +
                       name + "'");
     }
-    params.push_back(letters[i] == 's' ? ToParam(texts[i]) : ToParam(*number));
+    params_.push_back(letters[i] == 's' ? ToParam(texts_[i]) : ToParam(*number));
   }
-  return CallWith(params);
 }
 
 std::string AcceptedValues(const Description& description) {

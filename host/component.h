@@ -142,7 +142,7 @@ class Component {
     return CallWith(params);
   }
   std::intptr_t CallWith(std::span<UParam> params) const;
-  // Takes the arguments, separated by ';', as the method's signature asks for them.
+  // Takes the arguments as MethodArguments does.
   std::intptr_t CallWithText(const std::optional<std::string>& arguments) const;
 
   // Like Call, but a negative code is thrown.
@@ -166,6 +166,23 @@ class Component {
   void Write(ValueBlock block, int index) const;
 
   HComponent handle_ = kInvalidHandle;
+};
+
+// A method's arguments, taken from a text as the method's signature asks for them: separated by
+// ';', where only a last text may hold a ';' of its own. It keeps the texts that the parameters
+// point to, and so cannot be copied.
+class MethodArguments {
+ public:
+  // Throws an Error that names the method if the text does not suit it.
+  MethodArguments(Component method, const std::optional<std::string>& text);
+  MethodArguments(const MethodArguments&) = delete;
+  MethodArguments& operator=(const MethodArguments&) = delete;
+
+  std::span<UParam> Params() { return params_; }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<UParam> params_;
 };
 
 // What a property takes, in words: its choices, else its limits. Empty if it has neither.

@@ -16,15 +16,19 @@ int LastErrorCode() {
   return code;
 }
 
-std::string LastErrorText(int code) {
+std::optional<std::string> FindLastErrorText(int code) {
   int lastCode = kNoError;
   std::size_t size = 0;
   qxPropGetLastError(&lastCode, nullptr, &size);
-  if (lastCode != code || size <= 1) return "Failed without a message";
+  if (lastCode != code || size <= 1) return std::nullopt;
   std::string text(size, '\0');
   qxPropGetLastError(&lastCode, text.data(), &size);
   text.pop_back();
   return text;
+}
+
+std::string LastErrorText(int code) {
+  return FindLastErrorText(code).value_or("Failed without a message");
 }
 
 }  // namespace qx::host

@@ -1,6 +1,7 @@
 // The one exception of the host library.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -24,7 +25,9 @@ class Error : public std::runtime_error {
 
 // The code of this thread's last error, kNoError when none was set.
 int LastErrorCode();
-// What the driver or the tree said about this thread's last error, if that had `code`.
+// What the driver or the tree said about this thread's last error, if that had `code` and a text.
+std::optional<std::string> FindLastErrorText(int code);
+// The same, or "Failed without a message".
 std::string LastErrorText(int code);
 
 }  // namespace qx::host

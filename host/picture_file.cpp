@@ -1,18 +1,23 @@
 #include "host/picture_file.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "host/error.h"
-#include "qx/function_ref.h"
+#include "os/file_descriptor.h"
+#include "os/files.h"
 
 namespace qx::host {
 namespace {
@@ -117,10 +122,19 @@ std::vector<std::uint8_t> PngSamples(const Picture& picture, const PixelFormatIn
 }
 
 // The library reports errors by longjmp, so nothing here may have a destructor.
-bool EncodePng(std::FILE* stream, const Picture& picture, const PixelFormatInfo& info,
+bool EncodePng(std::string& encoded, const Picture& picture, const PixelFormatInfo& info,
                std::span<const std::uint8_t> samples) {
   constexpr int kFastCompression = 2;
   const auto fail = [](png_structp png, png_const_charp) { png_longjmp(png, 1); };
+  const auto append = [](png_structp png, png_bytep bytes, png_size_t size) {
+    bool appended = true;
+    try {
+      static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(bytes), size);
+    } catch (const std::bad_alloc&) {
+      appended = false;
+    }
+    if (!appended) png_error(png, "Out of memory");
+  };
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, nullptr);
   png_infop header = png_create_info_struct(png);
   if (!header) {
@@ -131,7 +145,7 @@ bool EncodePng(std::FILE* stream, const Picture& picture, const PixelFormatInfo&
     png_destroy_write_struct(&png, &header);
     return false;
   }
-  png_init_io(png, stream);
+  png_set_write_fn(png, &encoded, append, nullptr);
   png_set_compression_level(png, kFastCompression);
   png_set_IHDR(png, header, picture.width, picture.height, info.bitDepth > 8 ? 16 : 8,
                info.ChannelCount() == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
@@ -145,22 +159,46 @@ bool EncodePng(std::FILE* stream, const Picture& picture, const PixelFormatInfo&
   return true;
 }
 
-void WriteFile(const std::filesystem::path& file, FunctionRef<bool(std::FILE*)> write) {
-  const auto close = [](std::FILE* stream) { std::fclose(stream); };
-  const std::unique_ptr<std::FILE, decltype(close)> stream(std::fopen(file.c_str(), "wb"));
-  if (!stream || !write(stream.get()) || std::fflush(stream.get()) != 0) {
-    const std::string reason = std::generic_category().message(errno);
-    throw Error(kErrFileAccess, file, "Cannot write the file: " + reason);
+// Writes a temporary beside `file`, which then takes its place.
+std::error_code WriteWhole(const std::filesystem::path& file, std::string_view bytes,
+                           std::optional<mode_t> permissions) {
+  const std::filesystem::path temporary = os::TemporaryPathIn(file.parent_path());
+  std::error_code error;
+  {
+    const os::FileDescriptor stream(temporary, O_WRONLY | O_CREAT | O_EXCL);
+    if (!stream) return os::LastError();
+    if (permissions) fchmod(stream.Get(), *permissions);
+    error = stream.Write(bytes);
   }
+  if (!error) std::filesystem::rename(temporary, file, error);
+  if (error) unlink(temporary.c_str());
+  return error;
+}
+
+// Through a temporary beside the file, which takes its place only when whole: a write that fails,
+// on a full disk say, leaves nothing of itself, and an older file of that name as it was. Unlike
+// the driver's stored files a picture is not synced to the disk: that would slow a capture to
+// files several times over. A link is written through, and a FIFO or device in place.
+void WriteFile(const std::filesystem::path& file, std::string_view bytes) {
+  std::error_code error;
+  struct stat old;
+  if (stat(file.c_str(), &old) != 0) {
+    error = WriteWhole(file, bytes, std::nullopt);
+  } else if (!S_ISREG(old.st_mode)) {
+    const os::FileDescriptor stream(file, O_WRONLY);
+    error = stream ? stream.Write(bytes) : os::LastError();
+  } else {
+    const std::filesystem::path target = std::filesystem::canonical(file, error);
+    if (!error) error = WriteWhole(target, bytes, old.st_mode & ACCESSPERMS);
+  }
+  if (error) throw Error(kErrFileAccess, file, "Cannot write the file: " + error.message());
 }
 
 }  // namespace
 
 void WriteRaw(const Picture& picture, const std::filesystem::path& file) {
   const auto bytes = picture.bytes;
-  WriteFile(file, [&](std::FILE* stream) {
-    return bytes.empty() || std::fwrite(bytes.data(), bytes.size(), 1, stream) == 1;
-  });
+  WriteFile(file, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 void WritePng(const Picture& picture, const std::filesystem::path& file) {
@@ -172,7 +210,11 @@ void WritePng(const Picture& picture, const std::filesystem::path& file) {
   }
   const PixelFormatInfo& info = *FindPixelFormat(picture.format);
   const auto samples = PngSamples(picture, info, source->read, file);
-  WriteFile(file, [&](std::FILE* stream) { return EncodePng(stream, picture, info, samples); });
+  std::string encoded;
+  if (!EncodePng(encoded, picture, info, samples)) {
+    throw Error(kErrFileAccess, file, "Cannot encode the picture");
+  }
+  WriteFile(file, encoded);
 }
 
 }  // namespace qx::host

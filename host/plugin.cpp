@@ -1,6 +1,7 @@
 #include "host/plugin.h"
 
 #include <mutex>
+#include <set>
 
 #include "os/module.h"
 #include "qx/driver_exports.h"
@@ -53,7 +54,8 @@ struct Plugin::Driver {
   decltype(&DriverClose) close = Export<decltype(DriverClose)>("DriverClose");
   decltype(&DriverEnumClose) enumClose = Export<decltype(DriverEnumClose)>("DriverEnumClose");
   const HostLists lists;
-  std::mutex mutex;  // The exports must be called one at a time.
+  std::mutex mutex;           // The exports must be called one at a time. Guards `open` too.
+  std::set<HComponent> open;  // The entries of the devices that are open.
 };
 
 Plugin::Plugin(const std::string& file) : driver_(std::make_shared<Driver>(file)) {
@@ -93,15 +95,21 @@ Device Plugin::Open(std::string_view serial) const {
   HComponent driverData = kInvalidHandle;
   {
     const std::lock_guard lock(driver_->mutex);
+    // The driver would refuse too, but with a reason from inside its tree.
+    if (driver_->open.contains(entry.Handle())) {
+      throw Error(kErrDeviceInUse, entry.Name(), "The device is already open in this process");
+    }
     qxPropSetLastError(kNoError, "");
     if (const int code = driver_->init(entry.Handle(), &driverData); code != kNoError) {
       const std::string text = LastErrorText(code);
       throw Error(code, entry.Name(), text);
     }
+    driver_->open.insert(entry.Handle());
   }
-  return Device(entry, Component(driverData), [driver = driver_, driverData] {
+  return Device(entry, Component(driverData), [driver = driver_, entry, driverData] {
     const std::lock_guard lock(driver->mutex);
     driver->close(driverData);
+    driver->open.erase(entry.Handle());
   });
 }
 

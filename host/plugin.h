@@ -28,6 +28,7 @@ class Plugin {
   std::vector<Component> Devices() const;
   // An empty serial means the first device.
   Component FindDevice(std::string_view serial = {}) const;
+  // Refuses with kErrDeviceInUse a device that is open already.
   Device Open(std::string_view serial = {}) const;
 
   // The list in which the driver keeps what belongs to no device.

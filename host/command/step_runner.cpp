@@ -1,7 +1,9 @@
 #include "host/command/step_runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "host/command/printing.h"
@@ -10,6 +12,43 @@
 
 namespace qx::host {
 namespace {
+
+// The driver's methods that wait. Each takes its time-out in milliseconds first, and a negative one
+// waits without end; when the time runs out it returns a code without a text.
+struct WaitingMethod {
+  std::string_view name;  // before the '@'
+  int timeoutCode;
+  const char* awaited;  // as in "The wait for ... timed out"
+};
+
+constexpr WaitingMethod kWaitingMethods[] = {
+    {"ImageRequestWaitFor", kErrWaitTimeout, "a finished request"},
+    {"EventWaitFor", kErrEventTimeout, "an event"},
+};
+
+// The longest that a wait takes to notice an interrupt, as a capture.
+constexpr std::chrono::milliseconds kWaitSlice{100};
+
+const WaitingMethod* FindWaitingMethod(std::string_view name) {
+  const auto found =
+      std::ranges::find(kWaitingMethods, name.substr(0, name.find('@')), &WaitingMethod::name);
+  return found == std::end(kWaitingMethods) ? nullptr : found;
+}
+
+// For frames whose result is "Error", which come without a reason.
+constexpr char kErrorResultMeaning[] =
+    "; 'Error' means that the board could not capture the frame: the driver's log tells more, and "
+    "QX_DEBUG_OUTPUT=1 shows it on standard error";
+
+void CollectWritable(Component list, std::vector<Component>& properties) {
+  for (const Component entry : list.Entries()) {
+    if (entry.Type() == ComponentType::kList) {
+      CollectWritable(entry, properties);
+    } else if (IsProperty(entry.Type()) && entry.IsWritable()) {
+      properties.push_back(entry);
+    }
+  }
+}
 
 void Save(const Picture& picture, std::string_view pattern, int number) {
   std::string file;
@@ -42,7 +81,10 @@ void StepRunner::Run(const Step& step) {
 }
 
 Device& StepRunner::OpenDevice() {
-  if (!device_) device_ = open_();
+  if (!device_) {
+    CollectWritable(entry_, writableWhileClosed_);
+    device_ = open_();
+  }
   return *device_;
 }
 
@@ -53,28 +95,77 @@ Component StepRunner::Resolve(const std::string& path) {
 
 void StepRunner::RunOn(Component component, const Step& step) {
   if (step.kind == Step::kSet) {
-    component.SetText(*step.value);
+    Set(component, *step.value);
   } else if (step.kind == Step::kGet) {
     PrintValue(out_, component);
   } else if (step.kind == Step::kDescribe) {
     PrintDescription(out_, component);
   } else {
-    const bool givesPointer = component.Name().find("@p") != std::string::npos;
-    const std::intptr_t result = component.CallWithText(step.value);
-    if (givesPointer) {
-      out_ << reinterpret_cast<const void*>(result) << '\n';
-    } else {
-      out_ << static_cast<int>(result) << '\n';
-      component.Check(static_cast<int>(result));
-    }
+    Call(component, step.value);
   }
+}
+
+void StepRunner::Set(Component property, const std::string& value) {
+  try {
+    property.SetText(value);
+  } catch (const Error& error) {
+    // Only of a property that opening the device has made read-only.
+    if (error.Code() != kErrNoWriteRights ||
+        std::ranges::find(writableWhileClosed_, property) == writableWhileClosed_.end()) {
+      throw;
+    }
+    throw Error(
+        error.Code(), property.Path(),
+        "'" + property.Name() + "' can be set only before the device is opened, as the first step");
+  }
+}
+
+void StepRunner::Call(Component method, const std::optional<std::string>& arguments) {
+  MethodArguments params(method, arguments);
+  const std::string name = method.Name();
+  const WaitingMethod* const wait = params.Params().empty() ? nullptr : FindWaitingMethod(name);
+  const int timeout = wait ? params.Params().front().value.As<int>() : 0;
+  const std::optional<std::intptr_t> result =
+      wait ? Await(method, wait->timeoutCode, params.Params()) : method.CallWith(params.Params());
+  if (!result) return;  // the interrupt is told by the caller
+
+  if (name.find("@p") != std::string::npos) {
+    out_ << reinterpret_cast<const void*>(*result) << '\n';
+    return;
+  }
+  const auto code = static_cast<int>(*result);
+  out_ << code << '\n';
+  if (wait && code == wait->timeoutCode && !FindLastErrorText(code)) {
+    throw Error(code, method.Path(),
+                std::string("The wait for ") + wait->awaited + " timed out after " +
+                    std::to_string(timeout) + " ms");
+  }
+  method.Check(code);
+}
+
+std::optional<std::intptr_t> StepRunner::Await(Component method, int timeoutCode,
+                                               std::span<UParam> params) {
+  using std::chrono::milliseconds;
+  const int timeout = params.front().value.As<int>();
+  const auto deadline = std::chrono::steady_clock::now() + milliseconds(timeout);
+  while (!interrupted_) {
+    const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
+    const bool isLast = timeout >= 0 && left <= kWaitSlice;
+    params.front() = UParam::Int(
+        static_cast<int>(isLast ? std::max(left, milliseconds(0)).count() : kWaitSlice.count()));
+    const std::intptr_t result = method.CallWith(params);
+    if (isLast || result != timeoutCode) return result;
+  }
+  return std::nullopt;
 }
 
 void StepRunner::Grab(int count, const std::string& filePattern) {
   Device& device = OpenDevice();
   int failed = 0;
+  bool anyError = false;
   const auto handle = [&](const Frame& frame, int number) {
     if (!frame.IsOk()) ++failed;
+    if (frame.Result() == kResultError) anyError = true;
     if (!filePattern.empty() && frame.HasImage()) Save(frame.Image(), filePattern, number);
     if (!filePattern.empty() || !frame.IsOk()) Report(out_, frame, number);
   };
@@ -88,7 +179,8 @@ void StepRunner::Grab(int count, const std::string& filePattern) {
   out_ << summary;
   if (failed > 0) {
     throw Error(kErrExecutionFailed, "--grab",
-                std::to_string(failed) + " of " + std::to_string(handled) + " frames were not OK");
+                std::to_string(failed) + " of " + std::to_string(handled) + " frames were not OK" +
+                    (anyError ? kErrorResultMeaning : ""));
   }
 }
 

@@ -2,9 +2,13 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "host/command/arguments.h"
 #include "host/device.h"
@@ -13,7 +17,8 @@ namespace qx::host {
 
 class StepRunner {
  public:
-  // `interrupted` may be set at any time, from a signal handler too.
+  // `interrupted` may be set at any time, from a signal handler too. It ends a grab or a wait of
+  // the driver soon, and any other step when it is done.
   StepRunner(Component entry, std::function<Device()> open, std::ostream& out,
              const std::atomic<bool>& interrupted);
 
@@ -24,6 +29,11 @@ class StepRunner {
   Device& OpenDevice();
   Component Resolve(const std::string& path);
   void RunOn(Component component, const Step& step);
+  void Set(Component property, const std::string& value);
+  // Prints what the method returns, unless the interrupt ends its wait.
+  void Call(Component method, const std::optional<std::string>& arguments);
+  // Waits in slices, as long as the first parameter says. Nothing if the interrupt came first.
+  std::optional<std::intptr_t> Await(Component method, int timeoutCode, std::span<UParam> params);
   void Grab(int count, const std::string& filePattern);
 
   const Component entry_;
@@ -31,6 +41,7 @@ class StepRunner {
   std::ostream& out_;
   const std::atomic<bool>& interrupted_;
   std::optional<Device> device_;
+  std::vector<Component> writableWhileClosed_;  // Below the entry, before the device was opened.
 };
 
 }  // namespace qx::host

@@ -2,11 +2,19 @@
 
 #include <gmock/gmock.h>
 #include <png.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
 #include <vector>
 
 #include "host/error.h"
+#include "support/child_process.h"
 #include "support/test_home.h"
 
 namespace qx::host {
@@ -76,6 +84,60 @@ TEST(PictureFile, FailuresAreReported) {
   const Picture sound = PictureOf(ibpfMono8, 2, 2, 2, bytes);
   EXPECT_THROW(WritePng(sound, file / "below.png"), Error);
   EXPECT_THROW(WriteRaw(sound, "/dev/full"), Error);
+}
+
+std::optional<std::string> ContentsOf(const std::filesystem::path& file) {
+  std::ifstream stream(file, std::ios::binary);
+  if (!stream) return std::nullopt;
+  std::ostringstream contents;
+  contents << stream.rdbuf();
+  return contents.str();
+}
+
+std::set<std::string> NamesIn(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename());
+  }
+  return names;
+}
+
+// As on a full disk: the writer, in a process of its own, may make no file longer than 4 KiB, and
+// the picture takes more than that in either format.
+TEST(PictureFile, AWriteThatFailsMidwayLeavesNoTraceAndTheOldFileAsItWas) {
+  constexpr rlim_t kLongestFile = 4096;
+  Bytes noise(3 * kLongestFile);
+  std::minstd_rand random;
+  for (std::uint8_t& byte : noise) byte = static_cast<std::uint8_t>(random() >> 8);
+  const Picture picture = PictureOf(ibpfMono8, 96, 128, 96, noise);
+
+  const struct {
+    const char* name;
+    void (*write)(const Picture&, const std::filesystem::path&);
+    std::optional<std::string> old;
+  } cases[] = {{"old.raw", WriteRaw, "an old picture"},
+               {"old.png", WritePng, "another"},
+               {"new.png", WritePng, std::nullopt}};
+  for (const auto& [name, write, old] : cases) {
+    const auto file = test::Home() / name;
+    if (old) std::ofstream(file, std::ios::binary) << *old;
+    const std::set<std::string> before = NamesIn(test::Home());
+    test::ChildProcess writer([&](const test::ChildProcess&) {
+      std::signal(SIGXFSZ, SIG_IGN);  // so that a write past the limit fails with EFBIG
+      const rlimit limit{kLongestFile, kLongestFile};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      try {
+        write(picture, file);
+      } catch (const Error&) {
+        return;
+      }
+      _exit(1);
+    });
+    EXPECT_TRUE(writer.Join()) << name << " was written, or the writer did not report the failure";
+    const std::optional<std::string> left = ContentsOf(file);
+    EXPECT_TRUE(left == old) << name << " holds " << left.value_or("").size() << " bytes";
+    EXPECT_EQ(NamesIn(test::Home()), before) << name;
+  }
 }
 
 }  // namespace
