@@ -15,6 +15,10 @@ namespace qx::os {
 // folder is not created.
 std::filesystem::path HomeFolder();
 
+// The most that a stored file may hold to be read: far more than any stored list, key or pattern
+// needs, and little enough that reading it cannot take all the memory.
+inline constexpr std::uintmax_t kLargestStoredFile = std::uintmax_t{1} << 30;
+
 // All bytes of a file, or nothing (and the reason in `error`) when it cannot be read.
 std::optional<std::string> ReadFile(const std::filesystem::path& path,
                                     std::error_code* error = nullptr);

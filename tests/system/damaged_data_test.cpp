@@ -113,6 +113,22 @@ TEST_F(DamagedData, SettingsThatAreNoPlainFile) {
   }
 }
 
+// A pattern larger than any stored file is refused before a byte of it is read.
+TEST_F(DamagedData, PatternFileOfAbsurdSize) {
+  const fs::path huge = Home() / "pattern";
+  Write(huge, "");
+  fs::resize_file(huge, std::uintmax_t{4} << 30);  // sparse
+  Open("OD0001");
+  Set({{"System/MemoryInit/MemoryInitEnable", "On"},
+       {"System/MemoryInit/MemoryInitMode", "Pattern"},
+       {"System/MemoryInit/MemoryInitPatternFileName", huge.c_str()}});
+  EXPECT_EQ(At("System/MemoryInit/MemoryInitPatternLoad").Call(), kErrFileAccess);
+  EXPECT_THAT(
+      host::LastErrorText(kErrFileAccess),
+      testing::HasSubstr("(file name: '" + huge.string() + "', larger than 1073741824 bytes)"));
+  EXPECT_THAT(At("System/MemoryInit/MemoryInitPattern").GetBytes(), testing::IsEmpty());
+}
+
 TEST_P(DamagedBoardData, CameraFiles) {
   Open(GetParam());
   for (const host::Component camera : At("CameraDescriptions").Entries()) {
