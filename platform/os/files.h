@@ -31,8 +31,11 @@ std::optional<std::string> ReadPlainFile(
     std::uintmax_t largest = std::numeric_limits<std::uintmax_t>::max());
 
 // Creates or replaces a file through a temporary beside it, so that a reader, or the next run after
-// a crash, finds either the old or the new bytes. The file's folder must exist. It first removes
-// the temporaries that killed writers left in that folder.
+// a crash, finds either the old or the new bytes. A link to a plain file stays, and the file it
+// names is replaced. Any other target that is there is refused before a byte is written:
+// std::errc::is_a_directory, and for a FIFO, a device or a link to one an error that equals
+// std::errc::not_supported and says that it is not a plain file. The file's folder must exist. It
+// first removes the temporaries that killed writers left in that folder.
 [[nodiscard]] std::error_code ReplaceFile(const std::filesystem::path& path,
                                           std::string_view bytes);
 
