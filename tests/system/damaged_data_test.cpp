@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 
+#include "support/scoped_variable.h"
 #include "system/system_test.h"
 
 namespace qx::test {
@@ -207,6 +208,28 @@ TEST_F(DamagedData, SavesOntoWhatIsNoPlainFile) {
         EXPECT_THAT(Read(file.string() + ".target"), testing::StartsWith("<?xml"));
       }
     }
+  }
+}
+
+// An open reads the feature list, the stored settings and the user EEPROM. A FIFO in the place of
+// one of them must not stop it, as the open of a FIFO waits for a writer.
+TEST_F(DamagedData, FifosWhereAnOpenReads) {
+  Open("OD0001");
+  At("Methods/SaveSettings").Run("OD0001", kStoreInRegistry, StorageScope::kUser);
+  const auto setting =
+      std::find_if(fs::recursive_directory_iterator(Home() / "registry"), {},
+                   [](const auto& entry) { return entry.path().filename() == "od0001.value"; });
+  ASSERT_NE(setting, fs::recursive_directory_iterator());
+  const ScopedVariable folder("QALVEX_DADURIR_FEATURES_FILE_DIR", Home().c_str());
+  for (const fs::path& fifo :
+       {Home() / "features.xml", setting->path(), Home() / "eeprom/OD0001.bin"}) {
+    SCOPED_TRACE(fifo);
+    fs::create_directories(fifo.parent_path());
+    fs::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    AtTheMercyOf<void>(fifo, [&] { Restart("OD0001"); });
+    EXPECT_EQ(Grab().ResultText(), "OK");
+    fs::remove(fifo);
   }
 }
 

@@ -107,7 +107,7 @@ void SettingHierarchyProcessor::StoreInFile(const std::string& path,
     ThrowCantAccessData(path);
   };
   std::error_code error;
-  std::optional<std::string> text = os::ReadFile(path, &error);
+  std::optional<std::string> text = os::ReadPlainFile(path, &error, os::kLargestStoredFile);
   if (!text) {
     fail(IsTransferError(error) ? "%s(%d): Failed to read from file %s.\n"
                                 : "%s(%d): Cannot open file %s for reading.\n");
