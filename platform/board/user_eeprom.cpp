@@ -12,7 +12,7 @@ std::filesystem::path UserEeprom::File() const {
 
 std::string UserEeprom::Read() const {
   std::error_code error;
-  std::string bytes = os::ReadFile(File(), &error).value_or("");
+  std::string bytes = os::ReadPlainFile(File(), &error, os::kLargestStoredFile).value_or("");
   if (error && error != std::errc::no_such_file_or_directory) {
     throw BoardError(kSdkEepromFailed, "cannot read " + File().string() + ": " + error.message());
   }

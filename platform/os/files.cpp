@@ -80,9 +80,19 @@ bool IsStale(std::string_view name) {
   return error == std::errc() && thread > 0 && kill(thread, 0) != 0 && errno == ESRCH;
 }
 
-std::error_code WriteInPlace(const fs::path& path, std::string_view bytes) {
-  const FileDescriptor file(path, O_WRONLY);
-  return file ? file.Write(bytes) : LastError();
+// Only ReplaceFile() gives this error; its message is the one thing it adds to not_supported.
+class NotPlainFileCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "qx.files"; }
+  std::string message(int) const override { return "not a plain file"; }
+  std::error_condition default_error_condition(int) const noexcept override {
+    return std::errc::not_supported;
+  }
+};
+
+std::error_code NotPlainFile() {
+  static const NotPlainFileCategory category;
+  return {static_cast<int>(std::errc::not_supported), category};
 }
 
 std::error_code WriteAndRename(const fs::path& path, std::string_view bytes,
@@ -139,8 +149,11 @@ std::error_code ReplaceFile(const fs::path& path, std::string_view bytes) {
   struct stat old;
   if (stat(path.c_str(), &old) != 0) return WriteAndRename(path, bytes, std::nullopt);
 
-  // A rename must not replace a device or a link, nor get round a file's write protection.
-  if (!S_ISREG(old.st_mode)) return WriteInPlace(path, bytes);
+  // Writing into a FIFO waits for a reader and into a device may store nothing, and a rename would
+  // put a file in their place; none of that is a save. Nor may a rename get round a file's write
+  // protection, or replace a link.
+  if (S_ISDIR(old.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+  if (!S_ISREG(old.st_mode)) return NotPlainFile();
   if (access(path.c_str(), W_OK) != 0) return LastError();
   std::error_code error;
   const fs::path target = fs::is_symlink(path, error) ? fs::canonical(path, error) : path;

@@ -15,6 +15,10 @@ namespace qx::os {
 // folder is not created.
 std::filesystem::path HomeFolder();
 
+// The most that a stored file may hold to be read: far more than any stored list, key or pattern
+// needs, and little enough that reading it cannot take all the memory.
+inline constexpr std::uintmax_t kLargestStoredFile = std::uintmax_t{1} << 30;
+
 // All bytes of a file, or nothing (and the reason in `error`) when it cannot be read.
 std::optional<std::string> ReadFile(const std::filesystem::path& path,
                                     std::error_code* error = nullptr);
@@ -27,8 +31,11 @@ std::optional<std::string> ReadPlainFile(
     std::uintmax_t largest = std::numeric_limits<std::uintmax_t>::max());
 
 // Creates or replaces a file through a temporary beside it, so that a reader, or the next run after
-// a crash, finds either the old or the new bytes. The file's folder must exist. It first removes
-// the temporaries that killed writers left in that folder.
+// a crash, finds either the old or the new bytes. A link to a plain file stays, and the file it
+// names is replaced. Any other target that is there is refused before a byte is written:
+// std::errc::is_a_directory, and for a FIFO, a device or a link to one an error that equals
+// std::errc::not_supported and says that it is not a plain file. The file's folder must exist. It
+// first removes the temporaries that killed writers left in that folder.
 [[nodiscard]] std::error_code ReplaceFile(const std::filesystem::path& path,
                                           std::string_view bytes);
 

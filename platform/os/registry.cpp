@@ -46,16 +46,22 @@ std::vector<std::string_view> KeyNames(std::string_view path) {
   return names;
 }
 
+// A file of a key's folder. What is no plain file of a sane size, whoever put it there, is refused
+// before it is read.
+std::optional<std::string> ReadStored(const fs::path& file, std::error_code* error = nullptr) {
+  return ReadPlainFile(file, error, kLargestStoredFile);
+}
+
 std::string BootId() { return ReadFile("/proc/sys/kernel/random/boot_id").value_or(""); }
 
 bool HasExpired(const fs::path& key) {
-  const auto boot = ReadFile(key / kBootFile);
+  const auto boot = ReadStored(key / kBootFile);
   return boot && *boot != BootId();
 }
 
 std::error_code CheckKey(const fs::path& key) {
   std::error_code error;
-  if (ReadFile(key / kNameFile, &error) && HasExpired(key)) {
+  if (ReadStored(key / kNameFile, &error) && HasExpired(key)) {
     return std::make_error_code(std::errc::no_such_file_or_directory);
   }
   return error;
@@ -174,7 +180,7 @@ std::vector<std::string> RegistryKey::SubKeyNames() const {
   for (fs::directory_iterator entry(folder_, error), end; entry != end; entry.increment(error)) {
     const fs::path& key = entry->path();
     if (!key.native().ends_with(kKeyExtension) || HasExpired(key)) continue;
-    if (auto name = ReadFile(key / kNameFile)) names.push_back(std::move(*name));
+    if (auto name = ReadStored(key / kNameFile)) names.push_back(std::move(*name));
   }
   std::ranges::sort(names);
   return names;
@@ -182,7 +188,7 @@ std::vector<std::string> RegistryKey::SubKeyNames() const {
 
 std::optional<std::string> RegistryKey::ReadValue(std::string_view name) const {
   Settle(folder_);
-  return ReadFile(folder_ / FileName(name, kValueExtension));
+  return ReadStored(folder_ / FileName(name, kValueExtension));
 }
 
 std::error_code RegistryKey::WriteValue(std::string_view name, std::string_view bytes) const {

@@ -1,16 +1,21 @@
 // Cut and altered stored data, and extreme values, may be refused or give a failed capture, but
 // never a crash or a hang. The sanitizer builds are the sharper judges here.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <random>
 #include <sstream>
 
+#include "support/scoped_variable.h"
 #include "system/system_test.h"
 
 namespace qx::test {
@@ -76,6 +81,33 @@ class DamagedData : public SystemTest {
   }
 };
 
+// Opens the FIFO's other end for whoever waits to open one end, takes all that is written and
+// writes nothing.
+void PlayTheOtherEnd(const fs::path& fifo) {
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+  fcntl(reader, F_SETFL, 0);
+  char bytes[4096];
+  while (read(reader, bytes, sizeof(bytes)) > 0) {
+  }
+  close(reader);
+}
+
+// Runs `call` on a thread of its own, and gives what it returns. Should the call still wait after
+// kPatience, as an open of one end of the FIFO `fifo` waits for the other, the test fails, and then
+// plays the other end for as long as the call takes.
+template <typename Result>
+Result AtTheMercyOf(const fs::path& fifo, const std::function<Result()>& call) {
+  std::future<Result> result = std::async(std::launch::async, call);
+  if (result.wait_for(kPatience) == std::future_status::timeout) {
+    ADD_FAILURE() << "waits for the other end of " << fifo;
+    do {
+      PlayTheOtherEnd(fifo);
+    } while (result.wait_for(std::chrono::milliseconds(10)) == std::future_status::timeout);
+  }
+  return result.get();
+}
+
 class DamagedBoardData : public DamagedData, public testing::WithParamInterface<const char*> {};
 
 INSTANTIATE_TEST_SUITE_P(EachKind, DamagedBoardData,
@@ -111,6 +143,110 @@ TEST_F(DamagedData, SettingsThatAreNoPlainFile) {
               kErrCantAccessData)
         << name;
   }
+}
+
+// A save onto a FIFO would wait for a reader, and one onto a device would store nothing; both are
+// refused, and the FIFO stays. A link to a plain file is saved through.
+TEST_F(DamagedData, SavesOntoWhatIsNoPlainFile) {
+  const fs::path cameraFiles = Home() / "documents/Dorskel/Qalvex acquire/CameraFiles";
+  const auto saveSettings = [&](const fs::path& file) {
+    return At("Methods/SaveSettings").Call(file.string(), kStoreInFile, StorageScope::kUser);
+  };
+  const struct {
+    const char* kind;
+    fs::path file;
+    std::function<std::intptr_t()> save;
+  } kSaves[] = {
+      {"settings", Home() / "setting.xml", [&] { return saveSettings(Home() / "setting.xml"); }},
+      {"settings with their hierarchy", Home() / "derived.xml",
+       [&] {
+         if (!At("ImagingSubsystem/Setting").Find("A")) {
+           At("Methods/CreateSetting").Run("A", "Base");
+         }
+         return saveSettings(Home() / "derived.xml");
+       }},
+      {"document", Home() / "document.xml",
+       [&] { return At("Methods/SaveDocFile").Call((Home() / "document.xml").string()); }},
+      {"camera description", cameraFiles / "Digital_Mine.xml",
+       [&] { return At("CameraDescriptions/Digital_Mine/Export").Call(); }},
+  };
+  const struct {
+    const char* kind;
+    std::function<void(const fs::path&)> make;
+    fs::file_type typeAfterwards;
+    bool isRefused;
+  } kTargets[] = {
+      {"FIFO", [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
+       fs::file_type::fifo, true},
+      {"link to a device", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+       fs::file_type::symlink, true},
+      {"link to a plain file",
+       [](const fs::path& file) {
+         Write(file.string() + ".target", "old");
+         fs::create_symlink(file.string() + ".target", file);
+       },
+       fs::file_type::symlink, false},
+  };
+  Open("OD0001");
+  At("CameraDescriptions/Digital_Generic/Copy").Run("Mine");
+  fs::create_directories(cameraFiles);
+  for (const auto& [targetKind, make, typeAfterwards, isRefused] : kTargets) {
+    for (const auto& [saveKind, file, save] : kSaves) {
+      SCOPED_TRACE(std::string(saveKind) + " onto a " + targetKind);
+      fs::remove(file);
+      make(file);
+      const auto [code, reason] = AtTheMercyOf<std::pair<int, std::string>>(file, [&] {
+        const int code = static_cast<int>(save());
+        return std::pair(code, host::LastErrorText(code));
+      });
+      EXPECT_EQ(fs::symlink_status(file).type(), typeAfterwards);
+      if (isRefused) {
+        EXPECT_EQ(code, kErrCantAccessData);
+        EXPECT_THAT(reason, testing::HasSubstr("'" + file.string() + "': not a plain file"));
+      } else {
+        EXPECT_EQ(code, kNoError);
+        EXPECT_THAT(Read(file.string() + ".target"), testing::StartsWith("<?xml"));
+      }
+    }
+  }
+}
+
+// An open reads the feature list, the stored settings and the user EEPROM. A FIFO in the place of
+// one of them must not stop it, as the open of a FIFO waits for a writer.
+TEST_F(DamagedData, FifosWhereAnOpenReads) {
+  Open("OD0001");
+  At("Methods/SaveSettings").Run("OD0001", kStoreInRegistry, StorageScope::kUser);
+  const auto setting =
+      std::find_if(fs::recursive_directory_iterator(Home() / "registry"), {},
+                   [](const auto& entry) { return entry.path().filename() == "od0001.value"; });
+  ASSERT_NE(setting, fs::recursive_directory_iterator());
+  const ScopedVariable folder("QALVEX_DADURIR_FEATURES_FILE_DIR", Home().c_str());
+  for (const fs::path& fifo :
+       {Home() / "features.xml", setting->path(), Home() / "eeprom/OD0001.bin"}) {
+    SCOPED_TRACE(fifo);
+    fs::create_directories(fifo.parent_path());
+    fs::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    AtTheMercyOf<void>(fifo, [&] { Restart("OD0001"); });
+    EXPECT_EQ(Grab().ResultText(), "OK");
+    fs::remove(fifo);
+  }
+}
+
+// A pattern larger than any stored file is refused before a byte of it is read.
+TEST_F(DamagedData, PatternFileOfAbsurdSize) {
+  const fs::path huge = Home() / "pattern";
+  Write(huge, "");
+  fs::resize_file(huge, std::uintmax_t{4} << 30);  // sparse
+  Open("OD0001");
+  Set({{"System/MemoryInit/MemoryInitEnable", "On"},
+       {"System/MemoryInit/MemoryInitMode", "Pattern"},
+       {"System/MemoryInit/MemoryInitPatternFileName", huge.c_str()}});
+  EXPECT_EQ(At("System/MemoryInit/MemoryInitPatternLoad").Call(), kErrFileAccess);
+  EXPECT_THAT(
+      host::LastErrorText(kErrFileAccess),
+      testing::HasSubstr("(file name: '" + huge.string() + "', larger than 1073741824 bytes)"));
+  EXPECT_THAT(At("System/MemoryInit/MemoryInitPattern").GetBytes(), testing::IsEmpty());
 }
 
 TEST_P(DamagedBoardData, CameraFiles) {

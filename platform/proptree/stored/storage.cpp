@@ -1,6 +1,5 @@
 #include "proptree/stored/storage.h"
 
-#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -25,9 +24,8 @@ class FileStorage : public Storage {
   // Only a plain file is read: a FIFO would block, a device might never end. Nor is a text read
   // that no list could have written.
   std::string Read(const std::string& name) const override {
-    constexpr std::uintmax_t kLargest = std::uintmax_t{1} << 30;
     std::error_code error;
-    auto text = os::ReadPlainFile(PathOf(name), &error, kLargest);
+    auto text = os::ReadPlainFile(PathOf(name), &error, os::kLargestStoredFile);
     if (!text) ThrowCantAccess(PathOf(name), error);
     return std::move(*text);
   }

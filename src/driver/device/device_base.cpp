@@ -1,6 +1,7 @@
 #include "driver/device/device_base.h"
 
-#include <fstream>
+#include <filesystem>
+#include <system_error>
 
 #include "driver/device/device_list.h"
 #include "driver/user_data/user_data_list.h"
@@ -70,10 +71,9 @@ std::string DeviceBase::CustomDataDirectory() const {
 }
 
 bool DeviceBase::HasFeaturesFile() const {
-  // Here a folder can be opened like a file; only reading from it fails.
-  std::ifstream file(GetFeaturesFilePath());
-  file.peek();
-  return !file.fail();
+  // Not opened to find out: the open of a FIFO would wait for a writer.
+  std::error_code error;
+  return std::filesystem::is_regular_file(GetFeaturesFilePath(), error);
 }
 
 std::string DeviceBase::GetFeaturesFilePath() const {

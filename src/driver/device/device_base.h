@@ -123,7 +123,7 @@ class DeviceBase {
 
   // ---- Files ----
 
-  // Whether the custom feature list can be read.
+  // Whether the custom feature list is there as a plain file, or a link to one.
   bool HasFeaturesFile() const;
   std::string GetFeaturesFilePath() const;
   // Only the folder, when the path would be too long.

@@ -1,7 +1,9 @@
 #include "driver/memory/memory_init.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
+#include <string>
 #include <system_error>
 
 #include "os/files.h"
@@ -89,15 +91,17 @@ void Repeat(std::span<const std::uint8_t> period, std::span<std::uint8_t> memory
   }
 }
 
-// Empty for an empty file, and for whatever is no plain file; nothing when it cannot be opened.
-std::optional<Bytes> ReadPatternFile(const std::string& name) {
-  std::error_code error;
-  if (const auto bytes = os::ReadPlainFile(name, &error)) {
-    return Bytes(bytes->begin(), bytes->end());
+// What the failure's text adds to the file name. An empty file and whatever is no plain file count
+// as opened, and their reading as failed.
+std::string FailureRemark(const std::string& name, std::error_code error) {
+  if (!error || error == std::errc::is_a_directory || error == std::errc::not_supported ||
+      error == std::errc::io_error) {
+    return ", fread failed";
   }
-  const bool wasOpened = error == std::errc::is_a_directory || error == std::errc::not_supported ||
-                         error == std::errc::io_error;
-  return wasOpened ? std::optional(Bytes{}) : std::nullopt;
+  if (error == std::errc::file_too_large) {
+    return ", larger than " + std::to_string(os::kLargestStoredFile) + " bytes";
+  }
+  return name.empty() ? "(empty)" : "";
 }
 
 }  // namespace
@@ -164,12 +168,13 @@ int MemoryInit::MemoryInitPatternLoad(CalledMethod method) {
   constexpr char kFunction[] = "qx::CDriver::MemoryInitPatternLoad";
   try {
     const std::string name = method.EntryAt(kPatternFileName).ReadString();
-    const std::optional<Bytes> pattern = ReadPatternFile(name);
+    std::error_code error;
+    const std::optional<std::string> pattern =
+        os::ReadPlainFile(name, &error, os::kLargestStoredFile);
     if (!pattern || pattern->empty()) {
-      const char* const remark = pattern ? ", fread failed" : name.empty() ? "(empty)" : "";
       return ReportError(log_, kFunction, kErrFileAccess,
                          sprintfToString("Failed to load memory init pattern(file name: '%s'%s)",
-                                         name.c_str(), remark));
+                                         name.c_str(), FailureRemark(name, error).c_str()));
     }
     method.EntryAt(kPattern).WriteBinary(pattern->data(), pattern->size());
     return kNoError;

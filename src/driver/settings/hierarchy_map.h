@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "runtime/exceptions.h"
@@ -28,6 +29,10 @@ inline std::vector<std::string> SettingsBasedOn(const HierarchyMap& hierarchy,
 
 [[noreturn]] inline void ThrowCantAccessData(const std::string& name) {
   throw ECantAccessData("Can't access data '" + name + "'");
+}
+
+[[noreturn]] inline void ThrowCantAccessData(const std::string& name, std::error_code reason) {
+  throw ECantAccessData("Can't access data '" + name + "': " + reason.message());
 }
 
 }  // namespace qx

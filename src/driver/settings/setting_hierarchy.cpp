@@ -92,8 +92,11 @@ void SettingHierarchyProcessor::StoreWithValues(const std::string& setting,
     } catch (const ECantAccessData&) {
       ThrowCantAccessData(path);  // the draft's name would tell the user nothing
     }
-    const std::optional<std::string> text = os::ReadFile(draft.name);
-    if (!text || os::ReplaceFile(path, *text)) ThrowCantAccessData(path);
+    std::error_code error;
+    const std::optional<std::string> text =
+        os::ReadPlainFile(draft.name, &error, os::kLargestStoredFile);
+    if (text) error = os::ReplaceFile(path, *text);
+    if (error) ThrowCantAccessData(path, error);
   }
 }
 
@@ -104,7 +107,7 @@ void SettingHierarchyProcessor::StoreInFile(const std::string& path,
     ThrowCantAccessData(path);
   };
   std::error_code error;
-  std::optional<std::string> text = os::ReadFile(path, &error);
+  std::optional<std::string> text = os::ReadPlainFile(path, &error, os::kLargestStoredFile);
   if (!text) {
     fail(IsTransferError(error) ? "%s(%d): Failed to read from file %s.\n"
                                 : "%s(%d): Cannot open file %s for reading.\n");

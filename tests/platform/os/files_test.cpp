@@ -85,6 +85,9 @@ TEST(Files, FailuresGiveTheirReason) {
   EXPECT_EQ(error, std::errc::is_a_directory);
   EXPECT_EQ(ReplaceFile(test::Home() / "missing/file", "x"), std::errc::no_such_file_or_directory);
   EXPECT_EQ(ReplaceFile(test::Home(), "x"), std::errc::is_a_directory);
+  error = ReplaceFile("/dev/null", "x");
+  EXPECT_EQ(error, std::errc::not_supported);
+  EXPECT_EQ(error.message(), "not a plain file");
 }
 
 TEST(Files, EscapedNamesAreShortHarmlessAndDistinct) {
