@@ -1,5 +1,6 @@
 // What a user of qxhost learns from the driver's log, and stored files that would stop the driver.
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@ namespace qx::test {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::_;
 using testing::AllOf;
 using testing::HasSubstr;
 using testing::Not;
@@ -68,6 +70,13 @@ void Write(const std::string& name, const std::string& text) {
 
 class LogOutput : public SystemTest {
  protected:
+  void SetUp() override {
+    ASSERT_EQ(RunQxhost("--device OD0001 --call CameraDescriptions/Digital_Generic/Copy=Good "
+                        "--call CameraDescriptions/Digital_Good/Export")
+                  .status,
+              0);
+  }
+
   const ScopedVariable shown_{"QX_DEBUG_OUTPUT", "1"};
 };
 
@@ -91,6 +100,53 @@ TEST_F(LogOutput, WithoutAFlagsFileErrorsGoToStandardError) {
   run = RunQxhost(exportGeneric);
   EXPECT_EQ(run.status, 1);
   EXPECT_THAT(run.errors, Not(HasSubstr("}: ")));
+}
+
+// What lies in the place of a stored file and is no plain file is passed over at once, as a
+// missing file is: a FIFO would block the open, a device would never end.
+TEST_F(LogOutput, StoredFilesThatAreNoPlainFileArePassedOver) {
+  enum class Kind { kFifo, kEndlessDevice };
+  const auto logTo = [](const std::string& attributes) {
+    return "<DebugWriter name='qxOKRAN' flags='1100' outputmask='110' "
+           "outputfile='STDLOGDIR/driver' " +
+           attributes + "/>";
+  };
+  const std::vector<Kind> both = {Kind::kFifo, Kind::kEndlessDevice};
+  const struct {
+    const char* file;
+    std::string entries;  // of the flags file; none when empty
+    std::vector<Kind> kinds;
+    testing::Matcher<std::string> errors;
+  } cases[] = {
+      {"Logs/qxDebugFlags.qxd", "", both, HasSubstr(kDefaultConfiguration)},
+      {"Logs/driver.txt", logTo("fileFormat='text' clearFile='0'"), both, _},
+      // The list is written before it is read, so only a device that takes what is written shows
+      // the read.
+      {"Logs/files.qxloglist", logTo("fileFormat='qxlog'"), {Kind::kEndlessDevice}, _},
+  };
+  for (const auto& c : cases) {
+    for (const Kind kind : c.kinds) {
+      SCOPED_TRACE(c.file + std::string(kind == Kind::kFifo ? " as a FIFO" : " as /dev/zero"));
+      fs::remove_all(DataFile("Logs"));
+      if (!c.entries.empty()) {
+        Write("Logs/qxDebugFlags.qxd", "<DebugWriterList>" + c.entries + "</DebugWriterList>");
+      }
+      const fs::path path = DataFile(c.file);
+      fs::create_directories(path.parent_path());
+      if (kind == Kind::kFifo) {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      } else {
+        fs::create_symlink("/dev/zero", path);
+      }
+
+      const Outcome run = RunQxhost("--device OD0001 --grab 1 --describe Camera/Type");
+      EXPECT_EQ(run.status, 0) << run.errors;
+      EXPECT_THAT(run.output, AllOf(HasSubstr("1 frames in"), HasSubstr("Digital_Good = 1"),
+                                    Not(HasSubstr("Digital_Bad"))));
+      EXPECT_THAT(run.errors, c.errors);
+      fs::remove(path);
+    }
+  }
 }
 
 }  // namespace
