@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::_;
 using testing::AllOf;
+using testing::Contains;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -57,6 +58,13 @@ Outcome RunQxhost(const std::string& arguments) {
   text << std::ifstream(errors).rdbuf();
   run.errors = text.str();
   return run;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
 }
 
 fs::path DataFile(const std::string& name) {
@@ -102,6 +110,19 @@ TEST_F(LogOutput, WithoutAFlagsFileErrorsGoToStandardError) {
   EXPECT_THAT(run.errors, Not(HasSubstr("}: ")));
 }
 
+TEST_F(LogOutput, ADamagedCameraDescriptionIsLeftOutWithAWarning) {
+  Write("CameraFiles/Digital_Damaged.xml", "<PropList");
+  const Outcome run = RunQxhost("--device OD0001 --describe Camera/Type");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(run.output, AllOf(HasSubstr("Digital_Good = 1"), Not(HasSubstr("Damaged"))));
+  const std::string warning = "WARNING!!! Camera description file " +
+                              DataFile("CameraFiles/Digital_Damaged.xml").string() +
+                              " is left out: ";
+  EXPECT_THAT(LinesOf(run.errors),
+              AllOf(Contains(HasSubstr("WARNING")).Times(1),
+                    Contains(AllOf(HasSubstr(warning), HasSubstr("unclosed token")))));
+}
+
 // What lies in the place of a stored file and is no plain file is passed over at once, as a
 // missing file is: a FIFO would block the open, a device would never end.
 TEST_F(LogOutput, StoredFilesThatAreNoPlainFileArePassedOver) {
@@ -119,6 +140,7 @@ TEST_F(LogOutput, StoredFilesThatAreNoPlainFileArePassedOver) {
     testing::Matcher<std::string> errors;
   } cases[] = {
       {"Logs/qxDebugFlags.qxd", "", both, HasSubstr(kDefaultConfiguration)},
+      {"CameraFiles/Digital_Bad.xml", "", both, HasSubstr("Digital_Bad.xml is left out")},
       {"Logs/driver.txt", logTo("fileFormat='text' clearFile='0'"), both, _},
       // The list is written before it is read, so only a device that takes what is written shows
       // the read.
