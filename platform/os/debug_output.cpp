@@ -5,9 +5,13 @@
 
 namespace qx::os {
 
-void WriteDebugOutput(std::string_view text) {
+bool IsDebugOutputShown() {
   const char* setting = std::getenv("QX_DEBUG_OUTPUT");
-  if (setting && std::string_view(setting) == "1") std::fwrite(text.data(), 1, text.size(), stderr);
+  return setting && std::string_view(setting) == "1";
+}
+
+void WriteDebugOutput(std::string_view text) {
+  if (IsDebugOutputShown()) std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 }  // namespace qx::os

@@ -5,6 +5,9 @@
 
 namespace qx::os {
 
+// Whether what is written now reaches standard error.
+bool IsDebugOutputShown();
+
 void WriteDebugOutput(std::string_view text);
 
 }  // namespace qx::os

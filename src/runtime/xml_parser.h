@@ -28,7 +28,8 @@ class CExpatImpl {
   bool Parse(std::string_view text);
 
   // Returns whether the file could be read; GetErrorCode() tells whether it was well-formed. An
-  // empty file is not parsed and is no error.
+  // empty file is not parsed and is no error. What is no plain file, or larger than any stored
+  // list, is not read: a FIFO would block, a device might never end.
   bool ParseFile(const std::filesystem::path& path);
 
   // Expat's code for the last document, 0 for none, and its text for that.

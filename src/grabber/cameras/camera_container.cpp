@@ -1,8 +1,10 @@
 #include "grabber/cameras/camera_container.h"
 
-#include <algorithm>
-#include <fstream>
+#include <fcntl.h>
 
+#include <algorithm>
+
+#include "os/file_descriptor.h"
 #include "runtime/paths.h"
 #include "runtime/property/property_builder.h"
 #include "runtime/property/scopes.h"
@@ -76,7 +78,13 @@ void CCameraContainer::AddCameraDescriptionFromFile(const std::string& baseName)
     const CAttributeScope loading(base);
     return LoadCameraFromXML(base, baseName);
   }();
-  if (result != kNoError) return base.DeleteList();
+  if (result != kNoError) {
+    Log().writeWarning("%s: WARNING!!! Camera description file %s is left out: %s.\n",
+                       "qx::CCameraContainer::AddCameraDescriptionFromFile",
+                       makeXmlSafe(folder_ + baseName + kXmlFileExtension).c_str(),
+                       makeXmlSafe(LastPropHandlingErrorText()).c_str());
+    return base.DeleteList();
+  }
 
   const CComponentRef published = publishedList_.CreateDerivedList(base, baseName);
   {
@@ -93,7 +101,9 @@ int CCameraContainer::LoadCameraFromXML(CComponentRef base, const std::string& b
   if (!split) return SetLastError(kErrBadParameter, "'" + baseName + "' names no camera class");
 
   const std::string path = folder_ + baseName + kXmlFileExtension;
-  if (!std::ifstream(path)) {
+  // Only a test, which must not wait for the writer of a FIFO: the loads below read no more than a
+  // plain file.
+  if (!os::FileDescriptor(path, O_RDONLY | O_NONBLOCK)) {
     Log().writeError(
         "%s: Cannot open/access file %s for reading to update camera description %s.\n", kFunction,
         path.c_str(), baseName.c_str());

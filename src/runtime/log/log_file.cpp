@@ -1,6 +1,7 @@
 #include "runtime/log/log_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -82,6 +83,17 @@ void createBackup(const std::string& path, const LogMsgWriter& log) {
   }
 }
 
+// Appending, so that no holder overwrites what another has written since. A FIFO is refused without
+// waiting for a reader: each write would wait for one too, and end the process once it has gone.
+os::FileDescriptor OpenToAppend(const std::string& path, bool truncate) {
+  os::FileDescriptor file(path,
+                          O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | (truncate ? O_TRUNC : 0));
+  struct stat status;
+  if (!file || fstat(file.Get(), &status) != 0 || S_ISFIFO(status.st_mode)) return {};
+  fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
+  return file;
+}
+
 }  // namespace
 
 std::string buildLogFilePath(const std::string& directory, std::string fileName,
@@ -107,8 +119,7 @@ LogFilePtr::LogFilePtr(const std::string& path, const WriterSettings& settings,
   os::CreateParentFolders(path);
   if (clear) createBackup(path, log);
   const bool resumed = alone && !clear && Resume(path, header);
-  // Appending, so that no holder overwrites what another has written since.
-  file_ = os::FileDescriptor(path, O_WRONLY | O_CREAT | O_APPEND | (clear ? O_TRUNC : 0));
+  file_ = OpenToAppend(path, clear);
   if (file_ && alone && !resumed) file_.Write(header);
 }
 
@@ -125,10 +136,11 @@ bool LogFilePtr::isLogFileInUse(const std::string& path) {
   return os::NamedLock::IsHeld(HoldersName(path));
 }
 
-// Prepares the file of an earlier run for more entries. False when there is none.
+// Prepares the file of an earlier run for more entries. False when there is none, or it is no plain
+// file: a FIFO would block the read, a device might never end.
 bool LogFilePtr::Resume(const std::string& path, const std::string& header) {
   if (format_ == LogFileFormat::kFragment) return false;
-  auto entries = os::ReadFile(path);
+  auto entries = os::ReadPlainFile(path);
   if (!entries) return false;
   lastFileTick_ = LastTickIn(*entries);
   if (format_ == LogFileFormat::kXml) {

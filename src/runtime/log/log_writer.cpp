@@ -24,7 +24,11 @@ namespace qx {
 namespace {
 
 constexpr std::string_view kOutputLockName = "qxStdOutWriteLock";
-constexpr std::uint32_t kAlwaysOn = 1u << static_cast<int>(LogLevel::kAlways);
+constexpr std::uint32_t BitOf(LogLevel level) { return 1u << static_cast<int>(level); }
+constexpr std::uint32_t kAlwaysOn = BitOf(LogLevel::kAlways);
+// Without a flags file, whoever watches the debugger output learns what went wrong.
+constexpr std::uint32_t kShownWithoutFlagsFile =
+    BitOf(LogLevel::kWarning) | BitOf(LogLevel::kError);
 
 // When any writer of this process last wrote; 0 before the first message.
 constinit std::atomic<std::uint32_t> lastProcessTick = 0;
@@ -169,7 +173,10 @@ void LogMsgWriter::writeMessage(LogLevel level, const char* format,
 
 void LogMsgWriter::processDebugData(std::string_view debugFileName) {
   CDebugFileParser parser(name_);
-  if (!parser.ParseFile(DebugFilePath(debugFileName))) return;
+  if (!parser.ParseFile(DebugFilePath(debugFileName))) {
+    if (os::IsDebugOutputShown()) flags_ |= kShownWithoutFlagsFile;
+    return;
+  }
   ReportXmlError(*this, "LogMsgWriter::processDebugData", parser);
   if (impl_->firstLoggerProcess) RebuildLogFileList(parser.FragmentFiles());
 

@@ -1,5 +1,7 @@
 // The logger. A writer finds its levels and outputs under its name in the debug-flags file of the
-// log directory; any number of writers and processes may share one log file.
+// log directory; any number of writers and processes may share one log file. Without that file it
+// writes only what must always be written, to the debugger output, and its errors and warnings too
+// where that output is shown.
 //
 // Any thread may write. A message is written whole under the machine-wide output lock, with the
 // lock of the log file inside it; a disabled level takes no lock and formats nothing.

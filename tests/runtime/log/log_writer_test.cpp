@@ -65,10 +65,13 @@ std::vector<std::string> ErrorsIn(const std::string& name) {
   return reader.errors;
 }
 
-TEST(LogWriter, WithoutAFlagsFileOnlyTheTopLevelReachesTheDebugger) {
+TEST(LogWriter, WithoutAFlagsFileErrorsAndWarningsReachTheDebuggerWhereItIsSeen) {
   const std::string output = DebugOutputOf([] {
     const LogMsgWriter log("w");
-    log.writeError("dropped\n");
+    log.writeImportantInformation("dropped\n");
+    log.writeWarning("warning\n");
+    log.writeError("error\n");
+    log.writeTrace("dropped\n");
     log.writeAlways("kept %d\n", 7);
     EXPECT_EQ(log.getLogFileName(), "");
   });
@@ -77,9 +80,15 @@ TEST(LogWriter, WithoutAFlagsFileOnlyTheTopLevelReachesTheDebugger) {
   EXPECT_THAT(output,
               MatchesRegex(head +
                            "LogMsgWriter::logCurrentConfiguration: output set to system "
-                           "debug output, bitmask set to 10000000 00000000 00000000 00000000.\n" +
-                           head + "kept 7\n"));
+                           "debug output, bitmask set to 10000000 00000000 00000000 00001100.\n" +
+                           head + "warning\n" + head + "error\n" + head + "kept 7\n"));
   EXPECT_FALSE(LogMsgWriter::hasDebugWriterEntry("w"));
+
+  const test::ScopedVariable unseen("QX_DEBUG_OUTPUT", std::nullopt);
+  const LogMsgWriter log("w");
+  EXPECT_TRUE(log.IsEnabled(LogLevel::kAlways));
+  EXPECT_FALSE(log.IsEnabled(LogLevel::kWarning));
+  EXPECT_FALSE(log.IsEnabled(LogLevel::kError));
 }
 
 TEST(LogWriter, WithoutAnEntryItIsSilent) {
