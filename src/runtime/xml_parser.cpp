@@ -2,7 +2,6 @@
 
 #include <expat.h>
 
-#include <cstdint>
 #include <exception>
 #include <memory>
 #include <new>
@@ -71,10 +70,8 @@ bool CExpatImpl::Parse(std::string_view text) {
 }
 
 bool CExpatImpl::ParseFile(const std::filesystem::path& path) {
-  // As large as a stored list may be.
-  constexpr std::uintmax_t kLargest = std::uintmax_t{1} << 30;
   errorCode_ = XML_ERROR_NONE;
-  const auto text = os::ReadPlainFile(path, nullptr, kLargest);
+  const auto text = os::ReadPlainFile(path, nullptr, os::kLargestStoredFile);
   if (text && !text->empty()) Parse(*text);
   return text.has_value();
 }
