@@ -102,6 +102,8 @@ TEST_F(RefusalReasons, ARefusedMethodNamesItsCause) {
          return At("Device/UserData/WriteUserDataToHardware").Call();
        },
        kErrInternal, "The EEPROM could not be written"},
+      {[&] { return At("Methods/LoadDocFile").Call(); }, kErrBadParameter,
+       "No parameters specified"},
       {[&] { return importLut("Gamma", "good.csv", "1;2\n"); }, kErrExecutionFailed,
        "LUT mode Gamma does not support file imports"},
       {[&] { return importLut("Interpolated", ""); }, kErrBadParameter,
@@ -110,8 +112,8 @@ TEST_F(RefusalReasons, ARefusedMethodNamesItsCause) {
        "Invalid file type. Supported file extensions: .csv"},
       {[&] { return importLut("Interpolated", "missing.csv"); }, kErrFileNotFound,
        "Failed to open file /"},
-      {[&] { return importLut("Interpolated", "short.csv", "1;2\n5\r\n"); },
-       kErrInvalidFileContent, "Strange line in file detected: 5(not enough data)"},
+      {[&] { return importLut("Interpolated", "short.csv", "1;2\n5\r\n"); }, kErrInvalidFileContent,
+       "Strange line in file detected: 5(not enough data)"},
       {[&] { return importLut("Interpolated", "large.csv", "1;2\n256;4\n"); }, kErrValTooLarge,
        "'InputValues'"},
   };
