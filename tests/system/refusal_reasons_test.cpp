@@ -1,7 +1,9 @@
 // A refused request keeps its code, and the host learns why from the last error.
 #include <array>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <string>
 
 #include "system/system_test.h"
 
@@ -68,6 +70,15 @@ TEST_F(RefusalReasons, ARefusedMethodNamesItsCause) {
     image["Size"].Set(0);
     return At("Methods/ImageRequestUnlock").Call(0);
   };
+  // Without `content` no file is written.
+  const auto importLut = [&](const char* mode, const std::string& name,
+                             const char* content = nullptr) {
+    const host::Component lut = At("ImageProcessing/LUTOperations/LUTs/LUT-0");
+    Set("ImageProcessing/LUTOperations/LUTMode", mode);
+    if (content) std::ofstream(Home() / name) << content;
+    lut["FileName"].Set(name.empty() ? name : (Home() / name).string());
+    return lut["Import"].Call();
+  };
   const struct {
     std::function<std::intptr_t()> call;
     int code;
@@ -86,6 +97,25 @@ TEST_F(RefusalReasons, ARefusedMethodNamesItsCause) {
        kErrInvalidArgument, "needs a name"},
       {[&] { return At("Device/UserData/DeleteUserDataEntry").Call("0"); }, kErrBadParameter,
        "must be an int"},
+      {[&] {
+         Board().FailNextCall("WriteUserEEPROM", kSdkEepromFailed, "cannot write");
+         return At("Device/UserData/WriteUserDataToHardware").Call();
+       },
+       kErrInternal, "The EEPROM could not be written"},
+      {[&] { return At("Methods/LoadDocFile").Call(); }, kErrBadParameter,
+       "No parameters specified"},
+      {[&] { return importLut("Gamma", "good.csv", "1;2\n"); }, kErrExecutionFailed,
+       "LUT mode Gamma does not support file imports"},
+      {[&] { return importLut("Interpolated", ""); }, kErrBadParameter,
+       "Not input file name specified"},
+      {[&] { return importLut("Interpolated", "good.txt", "1;2\n"); }, kErrBadParameter,
+       "Invalid file type. Supported file extensions: .csv"},
+      {[&] { return importLut("Interpolated", "missing.csv"); }, kErrFileNotFound,
+       "Failed to open file /"},
+      {[&] { return importLut("Interpolated", "short.csv", "1;2\n5\r\n"); }, kErrInvalidFileContent,
+       "Strange line in file detected: 5(not enough data)"},
+      {[&] { return importLut("Interpolated", "large.csv", "1;2\n256;4\n"); }, kErrValTooLarge,
+       "'InputValues'"},
   };
   for (const auto& [call, code, cause] : cases) {
     EXPECT_EQ(call(), code) << cause;

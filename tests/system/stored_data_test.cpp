@@ -1,6 +1,8 @@
 // What outlives a process: saved settings, and the user data in a board's EEPROM.
 
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "system/system_test.h"
@@ -31,6 +33,52 @@ TEST_F(StoredData, NamedSettingsComeBackAndStillFollowTheirBase) {
   EXPECT_EQ(grabWith("A"), std::pair(248, 250));
   Set("Camera/AoiMode", "User");
   EXPECT_EQ(grabWith("A"), std::pair(100, 100));
+}
+
+// A setting's name is only a name: saved to the registry it becomes one key, and names that read
+// like paths neither reach other places nor come back split.
+TEST_F(StoredData, SettingsNamedLikePathsComeBackAndTouchNothingElse) {
+  namespace fs = std::filesystem;
+  const std::vector<std::string> names = {"a/b", "/qx-absolute/x", "../up",
+                                          "..",  "a\\b",           std::string(5000, 'n')};
+  const auto outsideTheRegistry = [&] {
+    std::set<fs::path> paths;
+    for (const fs::path& path : fs::recursive_directory_iterator(test::Home())) {
+      const fs::path relative = path.lexically_relative(test::Home());
+      if (*relative.begin() != "registry" && *relative.begin() != "locks") paths.insert(relative);
+    }
+    return paths;
+  };
+  const auto setting = [&](const std::string& name) {
+    for (const host::Component entry : At("ImagingSubsystem/Setting").Entries()) {
+      if (entry.Name() == name) return entry;
+    }
+    ADD_FAILURE() << "no setting " << name.substr(0, 20);
+    return host::Component{};
+  };
+  // A volatile save keeps the hierarchy only in the keys.
+  for (const StorageFlags flags :
+       {kStoreInRegistry, StorageFlags(kStoreInRegistry | kStoreVolatile)}) {
+    SCOPED_TRACE(flags);
+    Restart("OD0001");
+    for (const std::string& name : names) At("Methods/CreateSetting").Run(name, "Base");
+    setting("a/b")["Camera/AoiMode"].SetText("User");
+    const std::set<fs::path> before = outsideTheRegistry();
+    At("Methods/SaveSettings").Run("Stored", flags, StorageScope::kUser);
+    EXPECT_EQ(outsideTheRegistry(), before);
+    EXPECT_FALSE(fs::exists("/qx-absolute"));
+    EXPECT_FALSE(fs::exists(test::Home().parent_path() / "up"));
+
+    Restart("OD0001");
+    ASSERT_EQ(At("Methods/LoadSettings").Call("Stored", flags, StorageScope::kUser), 0);
+    std::vector<std::string> loaded;
+    for (const host::Component entry : At("ImagingSubsystem/Setting").Entries()) {
+      if (entry.Name() != "Base") loaded.push_back(entry.Name());
+    }
+    EXPECT_THAT(loaded, testing::UnorderedElementsAreArray(names));
+    EXPECT_EQ(setting("a/b")["Camera/AoiMode"].GetText(), "User");
+    EXPECT_EQ(setting("../up")["Camera/AoiMode"].GetText(), "Full");
+  }
 }
 
 TEST_F(StoredData, EveryKindOfBoardSavesAgainWhatItLoaded) {

@@ -10,6 +10,10 @@ constexpr char kNoDefectStorage[] = "This device does not store defective pixels
 
 }  // namespace
 
+int CDeviceFuncObj::QueryOutputFormatExecute(CProcHead&) {
+  return SetLastError(kErrNotAvailable, "This device captures no images");
+}
+
 int CDeviceFuncObj::EventSettingsChanged() {
   Owner().UpdateEventVisibility();
   return kNoError;

@@ -27,7 +27,8 @@ class CDeviceFuncObj : public CFuncObj {
     CImageLayout2D queryLayout;  // what QueryOutputFormatExecute hands to the steps
   };
 
-  int QueryOutputFormatExecute(CProcHead&) override { return kErrNotAvailable; }
+  // Without a device that captures, kErrNotAvailable.
+  int QueryOutputFormatExecute(CProcHead& request) override;
 
   // On the worker's thread.
   virtual int DeviceControl(DeviceControlCode, std::span<const int> /*arguments*/) { return 0; }

@@ -5,6 +5,7 @@
 
 #include "driver/device/device_list.h"
 #include "driver/user_data/user_data_list.h"
+#include "runtime/error_report.h"
 #include "runtime/paths.h"
 #include "runtime/system_info.h"
 #include "runtime/text.h"
@@ -104,5 +105,9 @@ void DeviceBase::CreateUserDataList(std::span<const std::uint8_t> block) {
 }
 
 void DeviceBase::DeleteUserDataList() { userData_.reset(); }
+
+int DeviceBase::WriteUserData(std::span<const std::uint8_t>) {
+  return SetLastError(kErrNotAvailable, "This device cannot write user data");
+}
 
 }  // namespace qx

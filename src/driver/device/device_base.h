@@ -139,8 +139,9 @@ class DeviceBase {
 
   // In bytes; 0 for a device without such memory.
   virtual int GetUserDataMemorySize() const { return 0; }
-  // Replaces all of that memory. Returns 0 or an error code.
-  virtual int WriteUserData(std::span<const std::uint8_t> /*block*/) { return kErrNotAvailable; }
+  // Replaces all of that memory. Returns 0 or an error code; kErrNotAvailable where the device
+  // cannot write it.
+  virtual int WriteUserData(std::span<const std::uint8_t> block);
   // Sees the block before it is interpreted.
   virtual void OnUserDataRead(std::span<const std::uint8_t> /*block*/) {}
   // The list in which the device's change handlers are created.

@@ -252,7 +252,7 @@ int StoredSettings::DriverSaveSystemToDefault() const { return SaveSystem(device
 
 template <int (StoredSettings::*kOperation)(const char*) const>
 int StoredSettings::WithFileName(std::span<UParam> params) const {
-  if (!params.data()) return kErrBadParameter;
+  if (!params.data()) return SetLastError(kErrBadParameter, kNoParameters);
   if (params.empty()) return bridge::ReportParameterCount(log_, 0, 1);
   const char* file = TextOf(params.front());
   return file ? (this->*kOperation)(file) : bridge::ReportNullText(log_);

@@ -58,7 +58,7 @@ bool DeviceOKRAN::FeaturesFileAsksForTimestamps() const {
 }
 
 int DeviceOKRAN::WriteUserData(std::span<const std::uint8_t> block) {
-  return LoggingFailure(
+  return ReportingFailure(
       Log(), "qx::CQXSDKWriteEEPROM::PerformUpdate", "%s: Exception %s(%d).\n", [&] {
         CQxSDK sdk(GetFamilyName(), Log(), kSdkInitFunction);
         sdk.Initialize({kInitTableSection, SelectBoardLine(DeviceID()), kInitTableEnd});

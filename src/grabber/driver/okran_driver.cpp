@@ -130,7 +130,7 @@ int COkran::OldOnBoardMemoryChanged(CComponentRef onBoardMemory) {
 }
 
 int COkran::OnBoardTimestampLatch(CalledMethod method) {
-  return LoggingFailure(Log(), "qx::COkran::OnBoardTimestampLatch", [&] {
+  return ReportingFailure(Log(), "qx::COkran::OnBoardTimestampLatch", kFailedWording, [&] {
     SdkDevice& device = *sdk_.Device();
     const std::uint64_t highBefore = device.ReadRegister(SdkRegister::kClockHigh, 0, 0);
     const std::uint64_t low = device.ReadRegister(SdkRegister::kClockLow, 0, 0);

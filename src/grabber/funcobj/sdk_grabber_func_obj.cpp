@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/error_report.h"
 #include "runtime/text.h"
 
 namespace qx {
@@ -250,7 +251,7 @@ void CqxSDKGrabberFuncObj::PostResult(CProcHead& request, TRequestResult result)
 int CqxSDKGrabberFuncObj::QueryOutputFormatExecute(CProcHead& request) {
   if (!request.layout) {
     Log().writeError(kInvalidLayout, "qx::CqxSDKGrabberFuncObj::QueryOutputFormatExecute");
-    return kErrExceptionCaught;
+    return SetLastError(kErrExceptionCaught, "Invalid image layout");
   }
   const CImageLayout2D& captured = *request.layout;
   CImageLayout2D& query = DataOf<CGrabberData>(request).queryLayout;

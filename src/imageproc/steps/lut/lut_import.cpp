@@ -1,10 +1,14 @@
 #include "imageproc/steps/lut/lut_import.h"
 
-#include <fstream>
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "imageproc/steps/lut/lut_entries.h"
+#include "os/files.h"
 #include "runtime/error_report.h"
 #include "runtime/text.h"
 
@@ -15,29 +19,49 @@ using namespace lut_entry;
 
 constexpr char kFileImport[] = "qx::CImageProcFuncLUT::FileImport";
 constexpr char kExtension[] = ".csv";
+// Far more than the longest table needs; a larger file is refused as one that cannot be read.
+constexpr std::uintmax_t kLargestFile = std::uintmax_t{64} << 20;
 
 using Columns = std::vector<std::vector<std::string>>;
 
+// Each refusal is logged as "<function>: ERROR! <reason>.", and the host is given the reason.
+void LogRefusal(const LogMsgWriter& log, const std::string& reason) {
+  log.writeError("%s: ERROR! %s.\n", kFileImport, reason.c_str());
+}
+
+int Refuse(const LogMsgWriter& log, int code, const std::string& reason) {
+  LogRefusal(log, reason);
+  return SetLastError(code, reason);
+}
+
+// The next line of `text`, without its line end, or nothing at the end of the text.
+std::optional<std::string_view> NextLine(std::string_view& text) {
+  if (text.empty()) return std::nullopt;
+  const std::size_t end = std::min(text.find('\n'), text.size());
+  std::string_view line = text.substr(0, end);
+  text.remove_prefix(std::min(end + 1, text.size()));
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
+// Only a plain file is read: a FIFO would block the open, a device might never end.
 int ReadColumns(const std::string& fileName, int maxRows, Columns& columns,
                 const LogMsgWriter& log) {
-  std::ifstream file(fileName);
-  std::string line;
-  while (std::ssize(columns.front()) < maxRows && std::getline(file, line)) {
-    if (line.ends_with('\r')) line.pop_back();
-    std::vector<std::string> pieces = split(line, ",;");
+  const std::optional<std::string> content = os::ReadPlainFile(fileName, nullptr, kLargestFile);
+  if (!content) return Refuse(log, kErrFileNotFound, "Failed to open file " + fileName);
+  std::string_view text = *content;
+  while (std::ssize(columns.front()) < maxRows) {
+    const std::optional<std::string_view> line = NextLine(text);
+    if (!line) break;
+    std::vector<std::string> pieces = split(*line, ",;");
     if (pieces.empty()) continue;
     if (pieces.size() < columns.size()) {
-      log.writeError(
-          "%s: ERROR while importing LUT file: Strange line in file detected: %s(not enough "
-          "data)\n",
-          kFileImport, line.c_str());
-      return kErrInvalidFileContent;
+      const std::string reason =
+          "Strange line in file detected: " + std::string(*line) + "(not enough data)";
+      log.writeError("%s: ERROR while importing LUT file: %s\n", kFileImport, reason.c_str());
+      return SetLastError(kErrInvalidFileContent, reason);
     }
     for (std::size_t c = 0; c < columns.size(); ++c) columns[c].push_back(std::move(pieces[c]));
-  }
-  if (!file.is_open() || file.bad()) {  // a folder opens, but cannot be read
-    log.writeError("%s: ERROR! Failed to open file %s.\n", kFileImport, fileName.c_str());
-    return kErrFileNotFound;
   }
   return kNoError;
 }
@@ -46,26 +70,21 @@ int Import(CComponentRef lut, const LogMsgWriter& log) {
   const CComponentRef mode = lut.Parent().Parent().EntryAt(lut_operations_entry::kMode);
   const bool pairs = mode.ReadAs<LutMode>() == LutMode::kInterpolated;
   if (!pairs && mode.ReadAs<LutMode>() != LutMode::kDirect) {
-    log.writeError("%s: ERROR! LUT mode %s does not support file imports.\n", kFileImport,
-                   mode.ReadStringFormatted().c_str());
-    return kErrExecutionFailed;
+    return Refuse(log, kErrExecutionFailed,
+                  "LUT mode " + mode.ReadStringFormatted() + " does not support file imports");
   }
   const std::string fileName = lut.EntryAt(kFileName).ReadString();
-  if (fileName.empty()) {
-    log.writeError("%s: ERROR! Not input file name specified.\n", kFileImport);
-    return kErrBadParameter;
-  }
+  if (fileName.empty()) return Refuse(log, kErrBadParameter, "Not input file name specified");
   // A file of another type is still read, and its other faults come first.
   const bool isCsv = endsWithNoCase(fileName, kExtension);
-  if (!isCsv) {
-    log.writeError("%s: ERROR! Invalid file type. Supported file extensions: %s.\n", kFileImport,
-                   kExtension);
-  }
+  const std::string wrongType =
+      std::string("Invalid file type. Supported file extensions: ") + kExtension;
+  if (!isCsv) LogRefusal(log, wrongType);
   Columns columns(pairs ? 2 : 1);
   const int maxRows =
       pairs ? lut.EntryAt(kValueCount).ReadInt(kMaxValue) : lut.EntryAt(kDirectValues).ValueCount();
   if (const int result = ReadColumns(fileName, maxRows, columns, log)) return result;
-  if (!isCsv) return kErrBadParameter;
+  if (!isCsv) return SetLastError(kErrBadParameter, wrongType);
 
   if (pairs) {
     lut.EntryAt(kValueCount).WriteInt(static_cast<int>(columns[0].size()));
@@ -80,8 +99,9 @@ int Import(CComponentRef lut, const LogMsgWriter& log) {
 }  // namespace
 
 int ImportLutFile(CComponentRef lut, const LogMsgWriter& log) {
-  return LoggingFailure(log, kFileImport, "%s: ERROR while importing LUT file(exception: %s(%d))\n",
-                        [&] { return Import(lut, log); });
+  return ReportingFailure(log, kFileImport,
+                          "%s: ERROR while importing LUT file(exception: %s(%d))\n",
+                          [&] { return Import(lut, log); });
 }
 
 }  // namespace qx

@@ -8,7 +8,7 @@
 namespace qx {
 
 // `lut` is any entry of the table's list, whose "FileName" names the file. Logs what goes wrong,
-// and returns its code.
+// leaves the reason as the last error, and returns its code.
 int ImportLutFile(CComponentRef lut, const LogMsgWriter& log);
 
 }  // namespace qx

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "imageproc/steps/lut/lut_step_test.h"
@@ -45,7 +47,10 @@ TEST_F(LutImport, FailuresAreLoggedAndLeaveTheValues) {
   EXPECT_THAT(Driver().LogText(), HasSubstr("LUT mode Gamma does not support file imports."));
 
   Operation("LUTMode").Set("Interpolated");
+  // What is no plain file is refused before it is read: a FIFO would block, a device never end.
   std::filesystem::create_directory(Home() / "folder.csv");
+  ASSERT_EQ(mkfifo((Home() / "pipe.csv").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", Home() / "zero.csv");
   const struct {
     const char *name, *content;
     int result;
@@ -55,6 +60,8 @@ TEST_F(LutImport, FailuresAreLoggedAndLeaveTheValues) {
       {"good.txt", "1;2\n3;4\n", kErrBadParameter, "Supported file extensions: .csv."},
       {"missing.txt", nullptr, kErrFileNotFound, "missing.txt."},
       {"folder.csv", nullptr, kErrFileNotFound, "folder.csv."},
+      {"pipe.csv", nullptr, kErrFileNotFound, "pipe.csv."},
+      {"zero.csv", nullptr, kErrFileNotFound, "zero.csv."},
       {"short.csv", "1;2\n5\r\n", kErrInvalidFileContent, "detected: 5(not enough data)"},
       {"single.csv", "1;2\n", kErrValTooSmall, "LUT file(exception: "},
       {"large.csv", "1;2\n256;4\n", kErrValTooLarge, "(-2017))"},
