@@ -24,14 +24,32 @@ constexpr std::uintmax_t kLargestFile = std::uintmax_t{64} << 20;
 
 using Columns = std::vector<std::vector<std::string>>;
 
-// Each refusal is logged as "<function>: ERROR! <reason>.", and the host is given the reason.
-void LogRefusal(const LogMsgWriter& log, const std::string& reason) {
-  log.writeError("%s: ERROR! %s.\n", kFileImport, reason.c_str());
+// The refusals' wordings. Each takes the function and at most one text.
+constexpr char kModeRefused[] = "%s: ERROR! LUT mode %s does not support file imports.\n";
+constexpr char kNoFileName[] = "%s: ERROR! Not input file name specified.\n";
+constexpr char kWrongType[] = "%s: ERROR! Invalid file type. Supported file extensions: %s.\n";
+constexpr char kCannotOpen[] = "%s: ERROR! Failed to open file %s.\n";
+constexpr char kStrangeLine[] =
+    "%s: ERROR while importing LUT file: Strange line in file detected: %s(not enough data)\n";
+
+// Logs a refusal, and returns what it says for the host: its words after the function's, without
+// the closing full stop.
+std::string LogRefusal(const LogMsgWriter& log, const char* wording, const std::string& text = {}) {
+  const std::string message = sprintfToString(wording, kFileImport, text.c_str());
+  log.writeError("%s", message.c_str());
+  std::string_view reason = message;
+  for (const std::string_view marker : {"ERROR! ", "LUT file: "}) {
+    if (const std::size_t at = reason.find(marker); at != std::string_view::npos) {
+      reason.remove_prefix(at + marker.size());
+      break;
+    }
+  }
+  while (reason.ends_with('\n') || reason.ends_with('.')) reason.remove_suffix(1);
+  return std::string(reason);
 }
 
-int Refuse(const LogMsgWriter& log, int code, const std::string& reason) {
-  LogRefusal(log, reason);
-  return SetLastError(code, reason);
+int Refuse(const LogMsgWriter& log, int code, const char* wording, const std::string& text = {}) {
+  return SetLastError(code, LogRefusal(log, wording, text));
 }
 
 // The next line of `text`, without its line end, or nothing at the end of the text.
@@ -48,7 +66,7 @@ std::optional<std::string_view> NextLine(std::string_view& text) {
 int ReadColumns(const std::string& fileName, int maxRows, Columns& columns,
                 const LogMsgWriter& log) {
   const std::optional<std::string> content = os::ReadPlainFile(fileName, nullptr, kLargestFile);
-  if (!content) return Refuse(log, kErrFileNotFound, "Failed to open file " + fileName);
+  if (!content) return Refuse(log, kErrFileNotFound, kCannotOpen, fileName);
   std::string_view text = *content;
   while (std::ssize(columns.front()) < maxRows) {
     const std::optional<std::string_view> line = NextLine(text);
@@ -56,10 +74,7 @@ int ReadColumns(const std::string& fileName, int maxRows, Columns& columns,
     std::vector<std::string> pieces = split(*line, ",;");
     if (pieces.empty()) continue;
     if (pieces.size() < columns.size()) {
-      const std::string reason =
-          "Strange line in file detected: " + std::string(*line) + "(not enough data)";
-      log.writeError("%s: ERROR while importing LUT file: %s\n", kFileImport, reason.c_str());
-      return SetLastError(kErrInvalidFileContent, reason);
+      return Refuse(log, kErrInvalidFileContent, kStrangeLine, std::string(*line));
     }
     for (std::size_t c = 0; c < columns.size(); ++c) columns[c].push_back(std::move(pieces[c]));
   }
@@ -70,16 +85,13 @@ int Import(CComponentRef lut, const LogMsgWriter& log) {
   const CComponentRef mode = lut.Parent().Parent().EntryAt(lut_operations_entry::kMode);
   const bool pairs = mode.ReadAs<LutMode>() == LutMode::kInterpolated;
   if (!pairs && mode.ReadAs<LutMode>() != LutMode::kDirect) {
-    return Refuse(log, kErrExecutionFailed,
-                  "LUT mode " + mode.ReadStringFormatted() + " does not support file imports");
+    return Refuse(log, kErrExecutionFailed, kModeRefused, mode.ReadStringFormatted());
   }
   const std::string fileName = lut.EntryAt(kFileName).ReadString();
-  if (fileName.empty()) return Refuse(log, kErrBadParameter, "Not input file name specified");
+  if (fileName.empty()) return Refuse(log, kErrBadParameter, kNoFileName);
   // A file of another type is still read, and its other faults come first.
   const bool isCsv = endsWithNoCase(fileName, kExtension);
-  const std::string wrongType =
-      std::string("Invalid file type. Supported file extensions: ") + kExtension;
-  if (!isCsv) LogRefusal(log, wrongType);
+  const std::string wrongType = isCsv ? "" : LogRefusal(log, kWrongType, kExtension);
   Columns columns(pairs ? 2 : 1);
   const int maxRows =
       pairs ? lut.EntryAt(kValueCount).ReadInt(kMaxValue) : lut.EntryAt(kDirectValues).ValueCount();
