@@ -7,12 +7,6 @@
 #include "host/path.h"
 
 namespace qx::host {
-namespace {
-
-// How long a capture that gets no frame takes to notice its stop flag.
-constexpr std::chrono::milliseconds kStopLatency{100};
-
-}  // namespace
 
 Device::Device(Component entry, Component driverData, std::function<void()> close)
     : state_(std::make_unique<State>(std::move(close))),

@@ -22,6 +22,9 @@ class Device {
   // Gets each frame with its number from 0. It may move the frame away to keep it.
   using FrameHandler = std::function<void(Frame& frame, int number)>;
 
+  // How long a capture that gets no frame takes to notice its stop flag.
+  static constexpr std::chrono::milliseconds kStopLatency{100};
+
   // Plugin::Open makes these. `close` is called once, also if the constructor throws.
   Device(Component entry, Component driverData, std::function<void()> close);
 

@@ -26,8 +26,8 @@ constexpr WaitingMethod kWaitingMethods[] = {
     {"EventWaitFor", kErrEventTimeout, "an event"},
 };
 
-// The longest that a wait takes to notice an interrupt, as a capture.
-constexpr std::chrono::milliseconds kWaitSlice{100};
+// The longest that a wait takes to notice an interrupt: as long as a capture.
+constexpr std::chrono::milliseconds kWaitSlice = Device::kStopLatency;
 
 const WaitingMethod* FindWaitingMethod(std::string_view name) {
   const auto found =
