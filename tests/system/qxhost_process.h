@@ -1,0 +1,171 @@
+// Runs qxhost from beside the test program as a child process, with the environment of the test,
+// and collects what it writes.
+#pragma once
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "system/system_test.h"
+
+extern char** environ;
+
+namespace qx::test {
+
+// Whom the program runs as. The tests run as root, whom no permission stops: kUnprivileged runs it
+// as the user "nobody" then, and as the caller otherwise.
+enum class RunAs { kCaller, kUnprivileged };
+
+inline constexpr uid_t kUnprivilegedUid = 65534;
+inline constexpr gid_t kUnprivilegedGid = 65534;
+
+class Qxhost {
+ public:
+  explicit Qxhost(const std::vector<std::string>& arguments, RunAs user = RunAs::kCaller) {
+    const auto program = std::filesystem::read_symlink("/proc/self/exe").replace_filename("qxhost");
+    std::vector<char*> words{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments) {
+      words.push_back(const_cast<char*>(argument.data()));
+    }
+    words.push_back(nullptr);
+
+    std::array<int, 2> out, errors;
+    if (pipe2(out.data(), O_CLOEXEC) != 0 || pipe2(errors.data(), O_CLOEXEC) != 0) return;
+    if (user == RunAs::kUnprivileged && geteuid() == 0) {
+      Fork(program, words, out[1], errors[1]);
+    } else {
+      Spawn(program, words, out[1], errors[1]);
+    }
+    close(out[1]);
+    close(errors[1]);
+    streams_ = {Stream{out[0], {}}, Stream{errors[0], {}}};
+  }
+  Qxhost(const Qxhost&) = delete;
+  ~Qxhost() {
+    if (process_ > 0) kill(process_, SIGKILL);
+    Finish();
+    for (const Stream& stream : streams_) close(stream.descriptor);
+  }
+
+  // True once standard output holds a line that starts so; false at its end.
+  bool AwaitLine(const std::string& start) {
+    while (Output().find('\n' + start) == std::string::npos && !Output().starts_with(start)) {
+      if (!ReadSome(kPatience)) return false;
+    }
+    return true;
+  }
+
+  // True once the program's main thread sleeps: in a wait, or for a moment on a lock.
+  bool AwaitAsleep() const {
+    const std::string stat =
+        "/proc/" + std::to_string(process_) + "/task/" + std::to_string(process_) + "/stat";
+    for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
+         std::chrono::steady_clock::now() < deadline; std::this_thread::yield()) {
+      std::string line;
+      std::getline(std::ifstream(stat), line);
+      const auto name = line.rfind(')');  // the name may hold any character
+      if (name != std::string::npos && line.compare(name, 3, ") S") == 0) return true;
+    }
+    return false;
+  }
+
+  void Interrupt() const {
+    if (process_ > 0) kill(process_, SIGINT);
+  }
+
+  // The exit status, once the program has ended; -1 when a signal ended it or it would not end.
+  int Finish() {
+    while (ReadSome(kPatience)) {
+    }
+    if (process_ <= 0) return -1;
+    if (!streams_[0].atEnd || !streams_[1].atEnd) kill(process_, SIGKILL);
+    int status = 0;
+    waitpid(std::exchange(process_, 0), &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  const std::string& Output() const { return streams_[0].text; }
+  const std::string& Errors() const { return streams_[1].text; }
+
+ private:
+  struct Stream {
+    int descriptor = -1;
+    std::string text;
+    bool atEnd = false;
+  };
+
+  void Spawn(const std::filesystem::path& program, const std::vector<char*>& words, int out,
+             int errors) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
+    if (posix_spawn(&process_, program.c_str(), &actions, nullptr, words.data(), environ) != 0) {
+      process_ = 0;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  // Only calls that are safe between fork and exec; a child that cannot drop its rights ends
+  // without running the program.
+  void Fork(const std::filesystem::path& program, const std::vector<char*>& words, int out,
+            int errors) {
+    process_ = fork();
+    if (process_ < 0) process_ = 0;
+    if (process_ != 0) return;
+    if (dup2(out, STDOUT_FILENO) < 0 || dup2(errors, STDERR_FILENO) < 0 ||
+        setgroups(0, nullptr) != 0 || setgid(kUnprivilegedGid) != 0 ||
+        setuid(kUnprivilegedUid) != 0) {
+      _exit(127);
+    }
+    execve(program.c_str(), words.data(), environ);
+    _exit(127);
+  }
+
+  // False when both streams have ended, or nothing came within `patience`.
+  bool ReadSome(std::chrono::milliseconds patience) {
+    std::array<pollfd, 2> waits{};
+    int open = 0;
+    for (Stream& stream : streams_) {
+      if (!stream.atEnd) waits[open++] = {.fd = stream.descriptor, .events = POLLIN};
+    }
+    if (open == 0 || poll(waits.data(), open, static_cast<int>(patience.count())) <= 0) {
+      return false;
+    }
+    for (Stream& stream : streams_) {
+      const auto ready = std::ranges::find(waits, stream.descriptor, &pollfd::fd);
+      if (ready == waits.end() || ready->revents == 0 || stream.atEnd) continue;
+      std::array<char, 4096> piece;
+      const ssize_t count = read(stream.descriptor, piece.data(), piece.size());
+      if (count <= 0) stream.atEnd = true;
+      if (count > 0) stream.text.append(piece.data(), count);
+    }
+    return true;
+  }
+
+  pid_t process_ = 0;
+  std::array<Stream, 2> streams_;
+};
+
+// Makes `path` the unprivileged user's, where the program runs as that user.
+inline void GiveToUnprivilegedUser(const std::filesystem::path& path) {
+  if (geteuid() == 0) {
+    [[maybe_unused]] const int ignored = chown(path.c_str(), kUnprivilegedUid, kUnprivilegedGid);
+  }
+}
+
+}  // namespace qx::test
