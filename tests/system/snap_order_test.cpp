@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "system/system_test.h"
@@ -92,6 +93,27 @@ TEST_F(SnapOrder, OneMisnumberedOrLateSnapCostsOnlyTheRequestsItConcerns) {
   }
 }
 
+// With one request at a time nothing follows a misnumbered snap on the board, and no later snap
+// has been started that it could be: it costs its own request, by any amount ahead or behind.
+TEST_F(SnapOrder, OneRequestAtATimeLosesOnlyTheMisnumberedSnap) {
+  for (const int difference : {-5, -2, -1, 1, 2, 3, 5}) {
+    SCOPED_TRACE(difference);
+    Prepare(2000);
+    Board().ShiftNextFrameId(difference);
+    for (int i = 0; i < kRequests; ++i) {
+      Device().Request();
+      const host::Frame frame = NextFrame();
+      if (i == 0) {
+        EXPECT_EQ(frame.Result(), host::kResultAborted);
+      } else {
+        EXPECT_TRUE(frame.IsOk()) << "request " << i;
+        EXPECT_EQ(ShownFrame(frame, kHeight), i) << "request " << i;
+      }
+    }
+    EXPECT_EQ(Board().QueuedSnaps(), 0);
+  }
+}
+
 TEST_F(SnapOrder, CutFrameAfterALostOneIsReportedOnItsOwnRequest) {
   Prepare(2000);
   Board().SkipNextFrame();
@@ -119,12 +141,13 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
     int lines = kHeight;
   };
   using Plan = std::function<void(board::BoardControl&)>;
-  const struct {
-    const char* fault;
+  struct Case {
+    std::string fault;
     Plan plant;
     std::vector<Outcome> first;  // of the first requests; all later ones are OK
     int shift;                   // request n after those shows frame n + shift
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"id one behind, then a stall",
        [](board::BoardControl& board) {
          board.ShiftNextFrameId(-1);
@@ -182,7 +205,73 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
        },
        {{host::kResultAborted}, {host::kResultError}},
        0},
+      // A stall before the first line, a lost snap, then a frame that ends badly and one numbered
+      // as that frame: the frame keeps its own bad result, and the snap numbered so costs its own
+      // request.
+      {"a stall, a lost snap, a cut frame and one numbered as that",
+       [](board::BoardControl& board) {
+         board.StallNextFrame(0);
+         board.SkipNextFrame();
+         board.CutNextFrame(16);
+         board.ShiftNextFrameId(-1);
+       },
+       {{host::kResultTimeout},
+        {host::kResultAborted},
+        {host::kResultIncomplete, 2, 16},
+        {host::kResultAborted}},
+       0},
+      {"a stall, a lost snap, a failed wait and a snap numbered as that",
+       [](board::BoardControl& board) {
+         board.StallNextFrame(0);
+         board.SkipNextFrame();
+         board.FailNextFrameWait(kSdkNoCamera);
+         board.ShiftNextFrameId(-1);
+       },
+       {{host::kResultTimeout},
+        {host::kResultAborted},
+        {host::kResultError},
+        {host::kResultAborted}},
+       -1},
+      {"a stall, a lost snap, an error word and a snap numbered as that",
+       [](board::BoardControl& board) {
+         board.StallNextFrame(0);
+         board.SkipNextFrame();
+         board.EndNextFrameWith(999);
+         board.ShiftNextFrameId(-1);
+       },
+       {{host::kResultTimeout},
+        {host::kResultAborted},
+        {host::kResultError},
+        {host::kResultAborted}},
+       -1},
   };
+  for (int ahead = 2; ahead <= 5; ++ahead) {
+    cases.push_back({"id " + std::to_string(ahead) + " ahead",
+                     [ahead](board::BoardControl& board) { board.ShiftNextFrameId(ahead); },
+                     {{host::kResultAborted}},
+                     2});
+  }
+  // The second snap's request is delivered when an outcome carries its id: the first snap's, which
+  // names it, while its own snap has ended as well.
+  for (int first = 1; first <= 3; ++first) {
+    for (int second = 1; second <= 3; ++second) {
+      std::vector<Outcome> aborted(first == 1 ? 1 : 2, Outcome{host::kResultAborted});
+      cases.push_back(
+          {"ids " + std::to_string(first) + " and then " + std::to_string(second) + " ahead",
+           [first, second](board::BoardControl& board) {
+             board.ShiftNextFrameId(first);
+             board.ShiftNextFrameId(second);
+           },
+           std::move(aborted), 2});
+    }
+  }
+  for (int lost = 2; lost <= 5; ++lost) {
+    cases.push_back({std::to_string(lost) + " lost",
+                     [lost](board::BoardControl& board) {
+                       for (int i = 0; i < lost; ++i) board.SkipNextFrame();
+                     },
+                     std::vector<Outcome>(lost, Outcome{host::kResultAborted}), 2 - lost});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
     Open("OD0001");
@@ -215,9 +304,10 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
 }
 
 // Several application threads request and collect frames while stalls, cuts, lost snaps, failed
-// waits and frames that end too late strike one snap in five. Each picture is shown by one snap
-// only, so a frame that holds one tells which snap it came from, and so which result it must have;
-// the results without a picture must add up to the snaps that had none.
+// waits, frames that end too late and misnumbered snaps, alone or two in a row, strike one snap in
+// five. Each picture is shown by one snap only, so a frame that holds one tells which snap it came
+// from, and so which result it must have; the results without a picture must add up to the snaps
+// that had none, and to no more than those and the misnumbered ones.
 TEST_F(SnapOrder, EachFaultIsReportedOnItsOwnRequestUnderThreads) {
   constexpr int kPlanned = 600;
   constexpr int kExtra = 60;  // plain snaps after the plan, so that every fault is taken
@@ -225,18 +315,50 @@ TEST_F(SnapOrder, EachFaultIsReportedOnItsOwnRequestUnderThreads) {
   constexpr int kStalledLines = 7;
   constexpr int kCutLines = 13;
   // In the order of `plant` below.
-  enum Fault { kPlain, kStall, kStallAtOnce, kCut, kLost, kNoCamera, kWaitTimesOut, kLate };
+  enum Fault {
+    kPlain,
+    kStall,
+    kStallAtOnce,
+    kCut,
+    kLost,
+    kNoCamera,
+    kWaitTimesOut,
+    kLate,
+    kAhead,       // 2 to 5
+    kTwoAhead,    // this snap and the next, each 1 to 3
+    kMisnumbered  // as planted
+  };
 
   std::mt19937 random(21);
   std::vector<Fault> plan(kPlanned, kPlain);
-  for (Fault& fault : plan) {
-    if (random() % 5 == 0) fault = static_cast<Fault>(1 + random() % kLate);
+  std::vector<int> ahead(kPlanned, 0);
+  for (int i = 0; i < kPlanned; ++i) {
+    if (random() % 5 != 0) continue;
+    const auto fault = static_cast<Fault>(1 + random() % kTwoAhead);
+    if (fault == kAhead) {
+      plan[i] = kMisnumbered;
+      ahead[i] = 2 + static_cast<int>(random() % 4);
+    } else if (fault == kTwoAhead) {
+      for (const int n : {i, std::min(i + 1, kPlanned - 1)}) {
+        plan[n] = kMisnumbered;
+        ahead[n] = 1 + static_cast<int>(random() % 3);
+      }
+      ++i;
+    } else {
+      plan[i] = fault;
+    }
+  }
+  // A misnumbered snap next to a lost one tells the board's ids the same as other faults do.
+  for (int i = 1; i < kPlanned; ++i) {
+    if (plan[i] == kLost && plan[i - 1] == kMisnumbered) plan[i] = kPlain;
+    if (plan[i] == kMisnumbered && plan[i - 1] == kLost) plan[i - 1] = kPlain;
   }
   // The snaps that show a picture, in the order of the pictures. A late one's request has timed
-  // out before.
+  // out before; a misnumbered one's request is aborted, unless an outcome names it.
   std::vector<Fault> shown;
   for (const Fault fault : plan) {
-    if (fault == kPlain || fault == kStall || fault == kCut || fault == kLate)
+    if (fault == kPlain || fault == kStall || fault == kCut || fault == kLate ||
+        fault == kMisnumbered)
       shown.push_back(fault);
   }
   shown.resize(shown.size() + kExtra + kThreads, kPlain);  // each thread may request once more
@@ -264,7 +386,13 @@ TEST_F(SnapOrder, EachFaultIsReportedOnItsOwnRequestUnderThreads) {
       [&] { board.FailNextFrameWait(kSdkTimeout); },
       [&] { board.DelayNextFrame(); },
   };
-  for (const Fault fault : plan) plant[fault]();
+  for (int i = 0; i < kPlanned; ++i) {
+    if (plan[i] == kMisnumbered) {
+      board.ShiftNextFrameId(ahead[i]);
+    } else {
+      plant[plan[i]]();
+    }
+  }
 
   std::mutex mutex;
   std::map<host::RequestResult, int> results;  // of the frames without a picture
@@ -292,7 +420,8 @@ TEST_F(SnapOrder, EachFaultIsReportedOnItsOwnRequestUnderThreads) {
     }
     EXPECT_EQ(++seen[picture], 1) << "picture " << picture << " twice";
     const Fault fault = shown[picture];
-    EXPECT_EQ(frame->Result(), fault == kPlain ? host::kResultOk : host::kResultIncomplete)
+    const bool wholeFrame = fault == kPlain || fault == kMisnumbered;
+    EXPECT_EQ(frame->Result(), wholeFrame ? host::kResultOk : host::kResultIncomplete)
         << "picture " << picture;
     if (!whole) {
       EXPECT_EQ(lines, fault == kStall ? kStalledLines : kCutLines) << "picture " << picture;
@@ -318,8 +447,11 @@ TEST_F(SnapOrder, EachFaultIsReportedOnItsOwnRequestUnderThreads) {
   }
   const auto planned = [&](Fault fault) { return std::ranges::count(plan, fault); };
   EXPECT_EQ(results[host::kResultError], planned(kNoCamera));
-  EXPECT_EQ(results[host::kResultTimeout] + results[host::kResultAborted],
-            planned(kStallAtOnce) + planned(kLost) + planned(kWaitTimesOut) + planned(kLate));
+  const auto withoutPicture =
+      planned(kStallAtOnce) + planned(kLost) + planned(kWaitTimesOut) + planned(kLate);
+  EXPECT_GE(results[host::kResultTimeout] + results[host::kResultAborted], withoutPicture);
+  EXPECT_LE(results[host::kResultTimeout] + results[host::kResultAborted],
+            withoutPicture + planned(kMisnumbered));
   EXPECT_EQ(results[host::kResultOk] + results[host::kResultIncomplete], 0);
   EXPECT_EQ(std::ranges::count(seen, 1) + results[host::kResultError] +
                 results[host::kResultTimeout] + results[host::kResultAborted],

@@ -164,10 +164,10 @@ int COkranFuncObj::WaitForImage(CProcHead& request, const CGrabberData& data) {
 }
 
 // The board hands back its snaps' outcomes in order, each with the id that its request gave it.
-// But it may lose a snap, misnumber one, or end one after all that a time-out aborted too late. So
-// every outcome, a time-out's too, is matched to its request by id: this request's decides it, an
-// earlier one's is dropped, and a later one's is kept for that request. Each request thereby costs
-// only itself.
+// But it may lose a snap, misnumber one, or end one after all that a time-out aborted too late. An
+// outcome with this request's id decides it at once. Any other is kept, with those that have ended
+// after it, and the ids of them all tell which is whose (see snap_matcher.h). Each request thereby
+// costs only itself, and capture comes back in step with the board by itself.
 int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
   const CStopWatch waited;
   bool triggered = false;
@@ -179,41 +179,126 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
     return AwaitOutcome(request, TimeLeft_ms(data.timeout_ms, waited));
   };
 
-  std::optional<SnapOutcome> kept = TakeKeptOutcome(request);
-  for (SnapOutcome outcome = kept ? *kept : wait();; outcome = wait()) {
-    if (outcome.result == kSdkWaitAborted) return kSdkWaitAborted;  // no snap is outstanding
-    snapInfo_ = outcome.info;
-    if (outcome.arrived && outcome.result == kSdkOk && data.trigger.IsStartStop()) {
-      Log().writeError("%s: Start/Stop mode: Number of lines are reached before stop event.\n",
-                       "qx::COkranFuncObj::WaitForImage");
-    }
-    const SnapOwner owner =
-        outcome.arrived ? CheckForIDOverruns(request) : OwnerOf(outcome.info.snapId, request);
-    if (owner != SnapOwner::kEarlierRequest) ForgetStrays();
-    switch (owner) {
-      case SnapOwner::kRequest:
-        if (outcome.kept) keptLines_ = outcome.lines;
-        if (outcome.arrived) return JudgeOwnFrame(request, data, outcome.result);
-        return outcome.result == kSdkTimeout ? EndTimedOutSnap(request) : outcome.result;
-      case SnapOwner::kLaterRequest:
-        // This request's snap was lost, or came with that id; or, for a kept outcome, it may
-        // still be queued behind what the earlier request's misnumbered snap claimed.
-        if (outcome.kept) NoteStray(SnapIdOf(request));
-        if (outcome.result == kSdkTimeout) return kSdkTimeout;  // that snap stays queued
-        Keep(outcome);
-        return kSdkWaitAborted;
-      case SnapOwner::kEarlierRequest:
-        if (outcome.result == kSdkTimeout) {
-          // A finished request's snap that is still queued holds up this one's: it goes.
-          AbortOldestSnap();
-          NoteStray(outcome.info.snapId);
-        } else if (!IsStray(outcome.info.snapId)) {
-          // No earlier snap can still end, so this is this request's own, misnumbered.
-          return outcome.arrived ? kSdkWaitAborted : outcome.result;
+  const std::uint32_t own = SnapIdOf(request);
+  for (bool mustWait = false;;) {
+    while (!ahead_.empty() && IsStray(ahead_.front().info.snapId)) ahead_.erase(ahead_.begin());
+    if (ahead_.empty() || mustWait) {
+      SnapOutcome outcome = wait();
+      if (outcome.result == kSdkWaitAborted) return kSdkWaitAborted;  // no snap is outstanding
+      if (!outcome.arrived && outcome.result == kSdkTimeout) {
+        snapInfo_ = outcome.info;
+        switch (OwnerOf(outcome.info.snapId, request)) {
+          case SnapOwner::kRequest:
+            return EndTimedOutSnap(request);
+          case SnapOwner::kLaterRequest:
+            return kSdkTimeout;  // that snap stays queued
+          case SnapOwner::kEarlierRequest:
+            // A finished request's snap that is still queued holds up this one's: it goes.
+            AbortOldestSnap();
+            NoteStray(outcome.info.snapId);
+            continue;  // wait on for this request's own, within what is left of its time-out
         }
-        break;  // wait on for this request's own, within what is left of its time-out
+      }
+      if (ahead_.empty() && outcome.info.snapId == own) {
+        ForgetStrays();  // once a later snap has ended, no earlier one can
+        return Deliver(request, data, outcome);
+      }
+      TakeAhead(std::move(outcome));
+      mustWait = false;
+      continue;
+    }
+
+    const snap_match::Decision decision = Match(request);
+    for (int i = 0; i < std::ssize(ahead_); ++i) {
+      if (decision.mayOwn >> i & 1) ahead_[i].attributed = true;
+    }
+    switch (decision.verdict) {
+      case snap_match::Verdict::kTake: {
+        const SnapOutcome taken = ahead_[decision.reported];
+        if (taken.info.snapId == own) ForgetStrays();
+        ahead_.erase(ahead_.begin(), ahead_.begin() + decision.kept);
+        return Deliver(request, data, taken);
+      }
+      case snap_match::Verdict::kAbort: {
+        if (decision.mayStillEnd) NoteStray(own);
+        if (decision.own < 0) {
+          snapInfo_ = {.snapId = own};
+          return kSdkWaitAborted;
+        }
+        // Its own snap's outcome, misnumbered: a failed wait still tells why.
+        const SnapOutcome& misnumbered = ahead_[decision.own];
+        snapInfo_ = misnumbered.info;
+        if (!misnumbered.arrived) return misnumbered.result;
+        CheckForIDOverruns(request);
+        return kSdkWaitAborted;
+      }
+      case snap_match::Verdict::kWait:
+        mustWait = true;  // this request's snap has not ended yet
+        break;
     }
   }
+}
+
+// The outcome that decides the request.
+int COkranFuncObj::Deliver(CProcHead& request, const CGrabberData& data,
+                           const SnapOutcome& outcome) {
+  snapInfo_ = outcome.info;
+  if (outcome.lines) keptLines_ = outcome.lines;
+  if (!outcome.arrived) return outcome.result;
+  if (outcome.result == kSdkOk && data.trigger.IsStartStop()) {
+    Log().writeError("%s: Start/Stop mode: Number of lines are reached before stop event.\n",
+                     "qx::COkranFuncObj::WaitForImage");
+  }
+  CheckForIDOverruns(request);  // stamps the frame's time, and logs an id that is not its own
+  return JudgeOwnFrame(request, data, outcome.result);
+}
+
+// Keeps an outcome for the request that it concerns. The board's line counter tells of the snap
+// last waited for, so an incomplete frame's lines are read now.
+void COkranFuncObj::TakeAhead(SnapOutcome outcome) {
+  if (outcome.arrived && outcome.result == kSdkImageIncomplete) outcome.lines = ReadLineCounter();
+  if (ahead_.size() == ahead_.capacity()) ahead_.erase(ahead_.begin());
+  ahead_.push_back(std::move(outcome));
+}
+
+// Takes from the board what has ended since, and what is queued next, and matches it all.
+snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
+  constexpr int kLookAhead = 8;  // outcomes not yet attributed; enough for two faults in a row
+  const std::uint32_t own = SnapIdOf(request);
+  const auto offset = [own](std::uint32_t id) { return static_cast<std::int32_t>(id - own); };
+
+  snap_match::Seen seen;
+  for (;;) {
+    const auto open = std::ranges::count(ahead_, false, &SnapOutcome::attributed);
+    if (open >= kLookAhead || ahead_.size() == ahead_.capacity()) break;
+    const int startedBefore = startedSnaps_.Queued(own);
+    SnapOutcome next = AwaitOutcome(request, std::nullopt);
+    if (next.result == kSdkWaitAborted) {
+      seen.settled = startedBefore;  // nothing is queued: those have all ended or were lost
+      break;
+    }
+    if (!next.arrived && next.result == kSdkTimeout) {
+      seen.pending = offset(next.info.snapId);
+      break;
+    }
+    TakeAhead(std::move(next));
+  }
+
+  std::array<snap_match::Outcome, kSdkMaxQueuedSnaps> outcomes;
+  for (int i = 0; i < std::ssize(ahead_); ++i) {
+    const SnapOutcome& outcome = ahead_[i];
+    const bool whole = outcome.arrived && outcome.result == kSdkOk;
+    const bool incomplete = outcome.arrived && outcome.result == kSdkImageIncomplete;
+    outcomes[i] = {.id = offset(outcome.info.snapId),
+                   .report = whole        ? snap_match::Report::kWhole
+                             : incomplete ? snap_match::Report::kIncomplete
+                                          : snap_match::Report::kFailed,
+                   .attributed = outcome.attributed};
+  }
+  std::array<int, StartedSnaps::kCapacity> started;
+  seen.outcomes = std::span(outcomes).first(ahead_.size());
+  seen.started = std::span(started).first(startedSnaps_.From(own, started));
+  return snap_match::Decide(seen);
 }
 
 // One wait on the board; without a time-out, only a look. A record that the board leaves as it is
@@ -224,27 +309,6 @@ auto COkranFuncObj::AwaitOutcome(const CProcHead& request, std::optional<int> ti
   outcome.result = timeout_ms ? sdk_.WaitForSnap(*timeout_ms, outcome.info, &outcome.arrived)
                               : sdk_.PollSnap(outcome.info, &outcome.arrived);
   return outcome;
-}
-
-// An outcome that an earlier request kept for this one is this one's unless its own snap is still
-// queued: the earlier snap may only have been misnumbered, rather than lost. The board tells by
-// what it holds next. Nothing when this request must wait on the board.
-auto COkranFuncObj::TakeKeptOutcome(const CProcHead& request) -> std::optional<SnapOutcome> {
-  if (!kept_) return std::nullopt;
-  SnapOutcome kept = *std::exchange(kept_, std::nullopt);
-  const SnapOwner owner = OwnerOf(kept.info.snapId, request);
-  if (owner == SnapOwner::kEarlierRequest) return std::nullopt;  // it was the earlier request's
-  if (owner == SnapOwner::kLaterRequest) return kept;            // this request's snap is gone
-
-  const SnapOutcome next = AwaitOutcome(request, std::nullopt);
-  if (next.result == kSdkWaitAborted ||
-      OwnerOf(next.info.snapId, request) == SnapOwner::kLaterRequest) {
-    if (next.result != kSdkWaitAborted && next.result != kSdkTimeout) Keep(next);
-    return kept;
-  }
-  // This request's snap was still queued, so the kept frame was the earlier request's.
-  if (next.result == kSdkTimeout) return std::nullopt;  // it has not ended yet
-  return next;
 }
 
 void COkranFuncObj::AbortOldestSnap() {
@@ -280,6 +344,10 @@ int COkranFuncObj::EndTimedOutSnap(const CProcHead& request) {
 
 std::optional<int> COkranFuncObj::GetCapturedLineCount() {
   if (keptLines_) return *std::exchange(keptLines_, std::nullopt);
+  return ReadLineCounter();
+}
+
+std::optional<int> COkranFuncObj::ReadLineCounter() {
   const SdkKernel kernel = sdk_.Kernel();
   if (!kernel.HasReadEntry()) return std::nullopt;
   const std::optional<int> lines = kernel.ReadProperty(kSdkNodeLineCount);

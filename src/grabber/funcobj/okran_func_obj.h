@@ -9,6 +9,7 @@
 #include "grabber/funcobj/board_io.h"
 #include "grabber/funcobj/programmed.h"
 #include "grabber/funcobj/sdk_grabber_func_obj.h"
+#include "grabber/funcobj/snap_matcher.h"
 
 namespace qx {
 
@@ -58,10 +59,13 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
  private:
   int WaitForImage(CProcHead& request, const CGrabberData& data) override;
   int AwaitOwnFrame(CProcHead& request, const CGrabberData& data);
+  int Deliver(CProcHead& request, const CGrabberData& data, const SnapOutcome& outcome);
+  void TakeAhead(SnapOutcome outcome);
+  snap_match::Decision Match(const CProcHead& request);
   SnapOutcome AwaitOutcome(const CProcHead& request, std::optional<int> timeout_ms);
-  std::optional<SnapOutcome> TakeKeptOutcome(const CProcHead& request);
   int JudgeOwnFrame(CProcHead& request, const CGrabberData& data, int result);
   std::optional<int> GetCapturedLineCount() override;
+  std::optional<int> ReadLineCounter();
   int EndTimedOutSnap(const CProcHead& request);
   void AbortOldestSnap();
   void LogHWSnapInfo(const CProcHead& request);

@@ -38,6 +38,7 @@ std::uint32_t CqxSDKGrabberFuncObj::SnapIdOf(const CProcHead& request) {
 CqxSDKGrabberFuncObj::CqxSDKGrabberFuncObj(CDriver& owner, std::string className, CQxSDK& sdk)
     : CGrabberFuncObj(owner, std::move(className)), sdk_(sdk) {
   strays_.reserve(kSdkMaxQueuedSnaps);  // so that noting one never allocates
+  ahead_.reserve(kSdkMaxQueuedSnaps);
   imageGenerator_.SetPriority(ThreadPriority::kTimeCritical);
   if (!imageGenerator_.Start([this](std::stop_token stop) { ThreadImageGenerator(stop); },
                              [this] { queue_.Close(); })) {
@@ -106,7 +107,10 @@ bool CqxSDKGrabberFuncObj::StartAcquisition(const CProcHead& request, const CGra
   snap.buffer = request.layout->Data();
   snap.size = request.layout->DataSize();
   snap.id = SnapIdOf(request);
-  return sdk_.StartSnap(snap) == 0;
+  startedSnaps_.Starting(snap.id);
+  const bool queued = sdk_.StartSnap(snap) == 0;
+  startedSnaps_.Started(queued);
+  return queued;
 }
 
 int CqxSDKGrabberFuncObj::DeviceControl(DeviceControlCode code, std::span<const int>) {
@@ -137,7 +141,7 @@ void CqxSDKGrabberFuncObj::ThreadImageGenerator(std::stop_token stop) {
     if (!capture.request) {
       // Cleared here and not by the aborting thread: a wait that ended just before the abort could
       // keep an outcome again, and every later request would then be matched with the wrong frame.
-      kept_.reset();
+      ahead_.clear();
       ForgetStrays();
       abortMarkPassed_.Set();
     } else if (stop.stop_requested()) {
@@ -193,14 +197,6 @@ auto CqxSDKGrabberFuncObj::CheckForIDOverruns(CProcHead& request) -> SnapOwner {
                        : "%s: ERROR: invalid * pProcHead ID %d (%d) ProcFuncs lost %d \n",
                    kFunction, hardware, SnapIdOf(request), wrapToggle_);
   return owner;
-}
-
-void CqxSDKGrabberFuncObj::Keep(SnapOutcome outcome) {
-  outcome.kept = true;
-  if (outcome.arrived && outcome.result == kSdkImageIncomplete && !outcome.lines) {
-    outcome.lines = GetCapturedLineCount();  // the board tells of the snap last waited for
-  }
-  kept_ = outcome;
 }
 
 void CqxSDKGrabberFuncObj::NoteStray(std::uint32_t snapId) {

@@ -10,6 +10,7 @@
 
 #include "driver/request/queue.h"
 #include "grabber/funcobj/grabber_func_obj.h"
+#include "grabber/funcobj/started_snaps.h"
 #include "runtime/thread/thread.h"
 
 namespace qx {
@@ -45,8 +46,8 @@ class CqxSDKGrabberFuncObj : public CGrabberFuncObj {
     int result = kSdkWaitAborted;
     bool arrived = false;
     SdkSnapInfo info{};
-    bool kept = false;         // taken while an earlier request was waited for
-    std::optional<int> lines;  // of an incomplete frame that was kept, as the board told then
+    std::optional<int> lines;  // of an incomplete frame taken ahead, as the board told then
+    bool attributed = false;   // an earlier request may have taken it for its own snap's
   };
 
   // The id that the request's snap is started with.
@@ -58,8 +59,6 @@ class CqxSDKGrabberFuncObj : public CGrabberFuncObj {
   // the request with the frame's time in any case.
   SnapOwner CheckForIDOverruns(CProcHead& request);
 
-  // Keeps an outcome that belongs to a later request, for that one.
-  void Keep(SnapOutcome outcome);
   // A snap that may still end, although its request has been finished: after an abort that may
   // come too late, or when the board's order leaves it open. Its outcome is dropped when it comes.
   void NoteStray(std::uint32_t snapId);
@@ -68,9 +67,10 @@ class CqxSDKGrabberFuncObj : public CGrabberFuncObj {
   void ForgetStrays() { strays_.clear(); }
 
   CQxSDK& sdk_;
+  StartedSnaps startedSnaps_;  // the worker adds, the image generator reads
   // The image generator's own.
   SdkSnapInfo snapInfo_{};             // of the outcome that decides the request
-  std::optional<SnapOutcome> kept_;    // for a later request; its snap may still be queued
+  std::vector<SnapOutcome> ahead_;     // taken from the board, not yet given to a request
   std::vector<std::uint32_t> strays_;  // ids of snaps whose outcome may still come
 
  private:

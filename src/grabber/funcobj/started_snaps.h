@@ -1,0 +1,65 @@
+// The ids of the snaps started last, so that the image generator can tell which of them may have
+// ended. The worker records each snap as it starts it; the image generator reads, only when what
+// the board hands back is out of step. A lock of its own guards it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <span>
+
+#include "qx/board_sdk.h"
+
+namespace qx {
+
+class StartedSnaps {
+ public:
+  static constexpr int kCapacity = kSdkMaxQueuedSnaps;  // more than can be pending at once
+
+  // Before the snap is handed to the board, which may end it before it returns.
+  void Starting(std::uint32_t id) {
+    const std::lock_guard lock(mutex_);
+    ids_[added_++ % kCapacity] = id;
+  }
+  // Once the board has it, or not.
+  void Started(bool queued) {
+    const std::lock_guard lock(mutex_);
+    if (!queued) --added_;
+    queued_ = added_;
+  }
+
+  // The snaps from `first` on that may have been started, as offsets from it, oldest first.
+  // Returns how many.
+  int From(std::uint32_t first, std::span<int, kCapacity> offsets) const {
+    const std::lock_guard lock(mutex_);
+    const int count = CountFrom(first, added_);
+    for (int i = 0; i < count; ++i) {
+      offsets[i] = static_cast<std::int32_t>(ids_[(added_ - count + i) % kCapacity] - first);
+    }
+    return count;
+  }
+
+  // How many of those the board surely had.
+  int Queued(std::uint32_t first) const {
+    const std::lock_guard lock(mutex_);
+    return CountFrom(first, queued_);
+  }
+
+ private:
+  // Ids wrap, so an id is from `first` on when its distance from it is not negative.
+  int CountFrom(std::uint32_t first, std::uint64_t end) const {
+    int count = 0;
+    while (count < kCapacity && static_cast<std::uint64_t>(count) < end &&
+           static_cast<std::int32_t>(ids_[(end - 1 - count) % kCapacity] - first) >= 0) {
+      ++count;
+    }
+    return count;
+  }
+
+  mutable std::mutex mutex_;
+  std::array<std::uint32_t, kCapacity> ids_{};
+  std::uint64_t added_ = 0;
+  std::uint64_t queued_ = 0;  // the first so many of those added
+};
+
+}  // namespace qx
