@@ -1,9 +1,11 @@
 // What qxhost and the host library tell a user who does what users get wrong.
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/scoped_variable.h"
 #include "system/qxhost_process.h"
 #include "system/system_test.h"
 
@@ -49,6 +51,35 @@ TEST(HostMessages, QxhostSaysWhatTheDriverLeavesUnsaid) {
     EXPECT_EQ(qxhost.Finish(), 1);
     EXPECT_THAT(qxhost.Errors(),
                 AllOf(HasSubstr(says), EndsWith(" (code " + std::to_string(code) + ")\n")));
+  }
+}
+
+// As a user who may not write QX_HOME, which does not keep the driver from starting.
+TEST(HostMessages, SaveThatCannotMakeItsFolderSaysWhy) {
+  const std::filesystem::path home = Home() / "read-only";
+  std::filesystem::create_directory(home);
+  std::filesystem::permissions(
+      home, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+  GiveToUnprivilegedUser(Home());
+  const ScopedVariable readOnlyHome("QX_HOME", home.string());
+  const struct {
+    std::vector<std::string> steps;
+    std::filesystem::path folder;  // the first that is missing
+  } saves[] = {
+      {{"--call", "CameraDescriptions/Digital_Generic/Copy=MyCam", "--call",
+        "CameraDescriptions/Digital_MyCam/Export"},
+       home / "documents"},
+      {{"--call", "Methods/SaveDocFile=" + (home / "docs/all/tree.xml").string()}, home / "docs"},
+  };
+  for (const auto& [steps, folder] : saves) {
+    SCOPED_TRACE(steps.back());
+    std::vector<std::string> arguments = {"--device", "OD0001"};
+    arguments.insert(arguments.end(), steps.begin(), steps.end());
+    Qxhost qxhost(arguments, RunAs::kUnprivileged);
+    EXPECT_EQ(qxhost.Finish(), 1);
+    EXPECT_THAT(qxhost.Errors(),
+                HasSubstr("the folder '" + folder.string() + "' can't be made: Permission denied"));
   }
 }
 
