@@ -9,6 +9,7 @@
 #include "host/command/printing.h"
 #include "host/path.h"
 #include "host/picture_file.h"
+#include "qx/user_data_access.h"
 
 namespace qx::host {
 namespace {
@@ -26,6 +27,21 @@ constexpr WaitingMethod kWaitingMethods[] = {
     {"EventWaitFor", kErrEventTimeout, "an event"},
 };
 
+// Codes that other methods return without a text, and what they mean there.
+struct UnexplainedCode {
+  std::string_view method;  // before the '@'
+  int code;
+  const char* meaning;
+};
+
+constexpr UnexplainedCode kUnexplainedCodes[] = {
+    {"DeleteUserDataEntry", kErrExecutionProhibited,
+     "The entry is protected by a password: set its 'Password' to that password first"},
+};
+
+// The values of a user-data entry that its password guards. Either may be read-only for good.
+constexpr const char* kGuardedByPassword[] = {"Name", "Data"};
+
 // The longest that a wait takes to notice an interrupt: as long as a capture.
 constexpr std::chrono::milliseconds kWaitSlice = Device::kStopLatency;
 
@@ -33,6 +49,31 @@ const WaitingMethod* FindWaitingMethod(std::string_view name) {
   const auto found =
       std::ranges::find(kWaitingMethods, name.substr(0, name.find('@')), &WaitingMethod::name);
   return found == std::end(kWaitingMethods) ? nullptr : found;
+}
+
+const char* FindMeaning(std::string_view method, int code) {
+  for (const UnexplainedCode& unexplained : kUnexplainedCodes) {
+    if (method.substr(0, method.find('@')) == unexplained.method && code == unexplained.code) {
+      return unexplained.meaning;
+    }
+  }
+  return nullptr;
+}
+
+// Whether `property` is a value of one of the device's user-data entries that may be written once
+// the entry's password is given, and that has not been given.
+bool IsLockedUserData(Component deviceEntry, Component property) {
+  const auto entries = deviceEntry.Find("UserData/Entries");
+  if (!entries || property.IsWritable()) return false;
+  for (const Component entry : entries->Entries()) {
+    if (std::ranges::none_of(kGuardedByPassword,
+                             [&](const char* name) { return entry.Find(name) == property; })) {
+      continue;
+    }
+    const int access = entry["Access"].Get();
+    return (access & kAccessPassword) && (access & kAccessWrite);
+  }
+  return false;
 }
 
 // For frames whose result is "Error", which come without a reason.
@@ -109,14 +150,19 @@ void StepRunner::Set(Component property, const std::string& value) {
   try {
     property.SetText(value);
   } catch (const Error& error) {
-    // Only of a property that opening the device has made read-only.
-    if (error.Code() != kErrNoWriteRights ||
-        std::ranges::find(writableWhileClosed_, property) == writableWhileClosed_.end()) {
-      throw;
+    if (error.Code() != kErrNoWriteRights) throw;
+    // Of a property that opening the device has made read-only.
+    if (std::ranges::find(writableWhileClosed_, property) != writableWhileClosed_.end()) {
+      throw Error(error.Code(), property.Path(),
+                  "'" + property.Name() +
+                      "' can be set only before the device is opened, as the first step");
     }
-    throw Error(
-        error.Code(), property.Path(),
-        "'" + property.Name() + "' can be set only before the device is opened, as the first step");
+    if (IsLockedUserData(entry_, property)) {
+      throw Error(
+          error.Code(), property.Path(),
+          error.Text() + ": the entry is locked until its 'Password' is set to its password");
+    }
+    throw;
   }
 }
 
@@ -139,6 +185,9 @@ void StepRunner::Call(Component method, const std::optional<std::string>& argume
     throw Error(code, method.Path(),
                 std::string("The wait for ") + wait->awaited + " timed out after " +
                     std::to_string(timeout) + " ms");
+  }
+  if (const char* meaning = FindMeaning(name, code); meaning && !FindLastErrorText(code)) {
+    throw Error(code, method.Path(), meaning);
   }
   method.Check(code);
 }

@@ -17,6 +17,13 @@ using testing::EndsWith;
 using testing::HasSubstr;
 
 TEST(HostMessages, QxhostSaysWhatTheDriverLeavesUnsaid) {
+  // A user-data entry that its password guards, on the board.
+  const std::string entry = "Device/UserData/Entries/Entry0/";
+  ASSERT_EQ(Qxhost({"--device", "OD0001", "--call", "Device/UserData/CreateUserDataEntry", "--set",
+                    entry + "Name=mine", "--set", entry + "Password=secret", "--call",
+                    "Device/UserData/WriteUserDataToHardware"})
+                .Finish(),
+            0);
   const struct {
     std::vector<std::string> arguments;
     const char* says;
@@ -40,6 +47,16 @@ TEST(HostMessages, QxhostSaysWhatTheDriverLeavesUnsaid) {
        kErrNoWriteRights},
       {{"--device", "OD0001", "--grab", "1", "--set", "Device/Serial=X"},
        "is read-only",
+       kErrNoWriteRights},
+      // What the entry's password guards, in a process that has not been given it.
+      {{"--device", "OD0001", "--call", "Device/UserData/DeleteUserDataEntry=0"},
+       "The entry is protected by a password: set its 'Password' to that password first",
+       kErrExecutionProhibited},
+      {{"--device", "OD0001", "--set", entry + "Name=other"},
+       "Property 'Name' is read-only: the entry is locked until its 'Password' is set",
+       kErrNoWriteRights},
+      {{"--device", "OD0001", "--set", entry + "Access=Read/Write"},
+       "Property 'Access' is read-only (code",
        kErrNoWriteRights},
       // Too many values.
       {{"--call", "Methods/ImageRequestWaitFor=0;0;0"}, "takes 2 argument(s)", kErrWrongParamCount},
