@@ -80,6 +80,17 @@ bool IsLockedUserData(Component deviceEntry, Component property) {
 constexpr char kErrorResultMeaning[] =
     "; 'Error' means that the board could not capture the frame: the driver's log tells more, and "
     "QX_DEBUG_OUTPUT=1 shows it on standard error";
+// A request keeps no reason for a step that failed; the driver logs it as the step fails.
+constexpr char kFailedStepMeaning[] =
+    ": the driver's log tells why, and QX_DEBUG_OUTPUT=1 shows it on standard error";
+
+// The values of a request's "Info/ImageProcessingResults".
+enum StepResult : int { kNotActive, kApplied, kFailed, kSkipped, kNotApplicable };
+
+// The results that leave a frame as its settings ask: a step that is off or was applied, one that
+// is left out of this frame by design (the "ProcessLatestOnly" mode, or a calibration that has
+// already ended), or one that does not apply to the buffer. Any other spoils the frame.
+constexpr StepResult kGoodStepResults[] = {kNotActive, kApplied, kSkipped, kNotApplicable};
 
 void CollectWritable(Component list, std::vector<Component>& properties) {
   for (const Component entry : list.Entries()) {
@@ -97,12 +108,31 @@ void Save(const Picture& picture, std::string_view pattern, int number) {
   (file.ends_with(".png") ? WritePng : WriteRaw)(picture, file);
 }
 
-void Report(std::ostream& out, const Frame& frame, int number) {
+// Each as "FlatFieldFilter Failed", in the order of the chain.
+std::vector<std::string> SpoilingSteps(const Frame& frame) {
+  std::vector<std::string> steps;
+  const auto results = frame.Find("Info/ImageProcessingResults");
+  if (!results) return steps;
+  for (const Component step : results->Entries()) {
+    if (!std::ranges::count(kGoodStepResults, step.Get())) {
+      steps.push_back(step.Name() + ' ' + step.GetText());
+    }
+  }
+  return steps;
+}
+
+void Report(std::ostream& out, const Frame& frame, int number,
+            const std::vector<std::string>& spoilingSteps) {
   out << "frame " << number << ": " << frame.ResultText();
   if (const Picture& image = frame.Image(); frame.HasImage()) {
     out << ' ' << image.FormatName() << ' ' << image.width << 'x' << image.height;
   }
+  for (const std::string& step : spoilingSteps) out << "; " << step;
   out << std::endl;
+}
+
+std::string FramesThat(int count, int of, const char* happened) {
+  return std::to_string(count) + " of " + std::to_string(of) + " frames " + happened;
 }
 
 }  // namespace
@@ -211,12 +241,17 @@ std::optional<std::intptr_t> StepRunner::Await(Component method, int timeoutCode
 void StepRunner::Grab(int count, const std::string& filePattern) {
   Device& device = OpenDevice();
   int failed = 0;
+  int spoiled = 0;
   bool anyError = false;
   const auto handle = [&](const Frame& frame, int number) {
+    const std::vector<std::string> spoilingSteps = SpoilingSteps(frame);
     if (!frame.IsOk()) ++failed;
+    if (!spoilingSteps.empty()) ++spoiled;
     if (frame.Result() == kResultError) anyError = true;
     if (!filePattern.empty() && frame.HasImage()) Save(frame.Image(), filePattern, number);
-    if (!filePattern.empty() || !frame.IsOk()) Report(out_, frame, number);
+    if (!filePattern.empty() || !frame.IsOk() || !spoilingSteps.empty()) {
+      Report(out_, frame, number, spoilingSteps);
+    }
   };
   const auto start = std::chrono::steady_clock::now();
   const int handled = device.Capture(count, handle, &interrupted_);
@@ -226,11 +261,16 @@ void StepRunner::Grab(int count, const std::string& filePattern) {
   std::snprintf(summary, sizeof summary, "%d frames in %.3f s (%.1f frames/s)\n", handled,
                 seconds.count(), handled / seconds.count());
   out_ << summary;
+  std::string faults;
   if (failed > 0) {
-    throw Error(kErrExecutionFailed, "--grab",
-                std::to_string(failed) + " of " + std::to_string(handled) + " frames were not OK" +
-                    (anyError ? kErrorResultMeaning : ""));
+    faults = FramesThat(failed, handled, "were not OK") + (anyError ? kErrorResultMeaning : "");
   }
+  if (spoiled > 0) {
+    faults += (faults.empty() ? "" : "; ") +
+              FramesThat(spoiled, handled, "had a processing step that failed") +
+              kFailedStepMeaning;
+  }
+  if (!faults.empty()) throw Error(kErrExecutionFailed, "--grab", faults);
 }
 
 }  // namespace qx::host

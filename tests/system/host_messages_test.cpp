@@ -71,6 +71,35 @@ TEST(HostMessages, QxhostSaysWhatTheDriverLeavesUnsaid) {
   }
 }
 
+// The request's result stays OK, as the driver gives it.
+TEST(HostMessages, FrameNamesTheProcessingStepsThatFailedOnIt) {
+  const struct {
+    std::vector<std::string> filters;  // switched on, without a calibration
+    const char* steps;
+  } cases[] = {
+      {{"FlatFieldFilter"}, "; FlatFieldFilter Failed"},
+      {{"DarkCurrentFilter"}, "; DarkCurrentFilter Failed"},
+      {{"FlatFieldFilter", "DarkCurrentFilter"},
+       "; DarkCurrentFilter Failed; FlatFieldFilter Failed"},
+  };
+  for (const auto& [filters, steps] : cases) {
+    SCOPED_TRACE(steps);
+    std::vector<std::string> arguments = {"--device", "OD0001"};
+    for (const std::string& filter : filters) {
+      arguments.insert(arguments.end(), {"--set", "ImageProcessing/" + filter + "/Mode=On"});
+    }
+    arguments.insert(arguments.end(), {"--grab", "2"});
+    Qxhost qxhost(arguments);
+    EXPECT_EQ(qxhost.Finish(), 1);
+    EXPECT_THAT(qxhost.Output(), testing::StartsWith("frame 0: OK Mono8 248x250" +
+                                                     std::string(steps) + "\nframe 1: OK"));
+    EXPECT_THAT(qxhost.Errors(),
+                AllOf(HasSubstr("--grab: 2 of 2 frames had a processing step that failed: the "
+                                "driver's log tells why"),
+                      EndsWith(" (code " + std::to_string(kErrExecutionFailed) + ")\n")));
+  }
+}
+
 // As a user who may not write QX_HOME, which does not keep the driver from starting.
 TEST(HostMessages, SaveThatCannotMakeItsFolderSaysWhy) {
   const std::filesystem::path home = Home() / "read-only";
