@@ -2,6 +2,7 @@
 // destroyed. Only the request's list can still be read after that.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "host/component.h"
@@ -46,6 +47,7 @@ class Frame {
 
   // Below the request's list: frame["Info/FrameNr"].
   Component operator[](std::string_view path) const { return list_[path]; }
+  std::optional<Component> Find(std::string_view path) const { return list_.Find(path); }
 
   // Gives the request back to the driver. Does nothing the second time.
   void Unlock();

@@ -9,6 +9,7 @@
 #include "host/command/printing.h"
 #include "host/path.h"
 #include "host/picture_file.h"
+#include "qx/user_data_access.h"
 
 namespace qx::host {
 namespace {
@@ -26,6 +27,21 @@ constexpr WaitingMethod kWaitingMethods[] = {
     {"EventWaitFor", kErrEventTimeout, "an event"},
 };
 
+// Codes that other methods return without a text, and what they mean there.
+struct UnexplainedCode {
+  std::string_view method;  // before the '@'
+  int code;
+  const char* meaning;
+};
+
+constexpr UnexplainedCode kUnexplainedCodes[] = {
+    {"DeleteUserDataEntry", kErrExecutionProhibited,
+     "The entry is protected by a password: set its 'Password' to that password first"},
+};
+
+// The values of a user-data entry that its password guards. Either may be read-only for good.
+constexpr const char* kGuardedByPassword[] = {"Name", "Data"};
+
 // The longest that a wait takes to notice an interrupt: as long as a capture.
 constexpr std::chrono::milliseconds kWaitSlice = Device::kStopLatency;
 
@@ -35,10 +51,46 @@ const WaitingMethod* FindWaitingMethod(std::string_view name) {
   return found == std::end(kWaitingMethods) ? nullptr : found;
 }
 
+const char* FindMeaning(std::string_view method, int code) {
+  for (const UnexplainedCode& unexplained : kUnexplainedCodes) {
+    if (method.substr(0, method.find('@')) == unexplained.method && code == unexplained.code) {
+      return unexplained.meaning;
+    }
+  }
+  return nullptr;
+}
+
+// Whether `property` is a value of one of the device's user-data entries that may be written once
+// the entry's password is given, and that has not been given.
+bool IsLockedUserData(Component deviceEntry, Component property) {
+  const auto entries = deviceEntry.Find("UserData/Entries");
+  if (!entries || property.IsWritable()) return false;
+  for (const Component entry : entries->Entries()) {
+    if (std::ranges::none_of(kGuardedByPassword,
+                             [&](const char* name) { return entry.Find(name) == property; })) {
+      continue;
+    }
+    const int access = entry["Access"].Get();
+    return (access & kAccessPassword) && (access & kAccessWrite);
+  }
+  return false;
+}
+
 // For frames whose result is "Error", which come without a reason.
 constexpr char kErrorResultMeaning[] =
     "; 'Error' means that the board could not capture the frame: the driver's log tells more, and "
     "QX_DEBUG_OUTPUT=1 shows it on standard error";
+// A request keeps no reason for a step that failed; the driver logs it as the step fails.
+constexpr char kFailedStepMeaning[] =
+    ": the driver's log tells why, and QX_DEBUG_OUTPUT=1 shows it on standard error";
+
+// The values of a request's "Info/ImageProcessingResults".
+enum StepResult : int { kNotActive, kApplied, kFailed, kSkipped, kNotApplicable };
+
+// The results that leave a frame as its settings ask: a step that is off or was applied, one that
+// is left out of this frame by design (the "ProcessLatestOnly" mode, or a calibration that has
+// already ended), or one that does not apply to the buffer. Any other spoils the frame.
+constexpr StepResult kGoodStepResults[] = {kNotActive, kApplied, kSkipped, kNotApplicable};
 
 void CollectWritable(Component list, std::vector<Component>& properties) {
   for (const Component entry : list.Entries()) {
@@ -56,12 +108,31 @@ void Save(const Picture& picture, std::string_view pattern, int number) {
   (file.ends_with(".png") ? WritePng : WriteRaw)(picture, file);
 }
 
-void Report(std::ostream& out, const Frame& frame, int number) {
+// Each as "FlatFieldFilter Failed", in the order of the chain.
+std::vector<std::string> SpoilingSteps(const Frame& frame) {
+  std::vector<std::string> steps;
+  const auto results = frame.Find("Info/ImageProcessingResults");
+  if (!results) return steps;
+  for (const Component step : results->Entries()) {
+    if (!std::ranges::count(kGoodStepResults, step.Get())) {
+      steps.push_back(step.Name() + ' ' + step.GetText());
+    }
+  }
+  return steps;
+}
+
+void Report(std::ostream& out, const Frame& frame, int number,
+            const std::vector<std::string>& spoilingSteps) {
   out << "frame " << number << ": " << frame.ResultText();
   if (const Picture& image = frame.Image(); frame.HasImage()) {
     out << ' ' << image.FormatName() << ' ' << image.width << 'x' << image.height;
   }
+  for (const std::string& step : spoilingSteps) out << "; " << step;
   out << std::endl;
+}
+
+std::string FramesThat(int count, int of, const char* happened) {
+  return std::to_string(count) + " of " + std::to_string(of) + " frames " + happened;
 }
 
 }  // namespace
@@ -109,14 +180,19 @@ void StepRunner::Set(Component property, const std::string& value) {
   try {
     property.SetText(value);
   } catch (const Error& error) {
-    // Only of a property that opening the device has made read-only.
-    if (error.Code() != kErrNoWriteRights ||
-        std::ranges::find(writableWhileClosed_, property) == writableWhileClosed_.end()) {
-      throw;
+    if (error.Code() != kErrNoWriteRights) throw;
+    // Of a property that opening the device has made read-only.
+    if (std::ranges::find(writableWhileClosed_, property) != writableWhileClosed_.end()) {
+      throw Error(error.Code(), property.Path(),
+                  "'" + property.Name() +
+                      "' can be set only before the device is opened, as the first step");
     }
-    throw Error(
-        error.Code(), property.Path(),
-        "'" + property.Name() + "' can be set only before the device is opened, as the first step");
+    if (IsLockedUserData(entry_, property)) {
+      throw Error(
+          error.Code(), property.Path(),
+          error.Text() + ": the entry is locked until its 'Password' is set to its password");
+    }
+    throw;
   }
 }
 
@@ -140,6 +216,9 @@ void StepRunner::Call(Component method, const std::optional<std::string>& argume
                 std::string("The wait for ") + wait->awaited + " timed out after " +
                     std::to_string(timeout) + " ms");
   }
+  if (const char* meaning = FindMeaning(name, code); meaning && !FindLastErrorText(code)) {
+    throw Error(code, method.Path(), meaning);
+  }
   method.Check(code);
 }
 
@@ -162,12 +241,17 @@ std::optional<std::intptr_t> StepRunner::Await(Component method, int timeoutCode
 void StepRunner::Grab(int count, const std::string& filePattern) {
   Device& device = OpenDevice();
   int failed = 0;
+  int spoiled = 0;
   bool anyError = false;
   const auto handle = [&](const Frame& frame, int number) {
+    const std::vector<std::string> spoilingSteps = SpoilingSteps(frame);
     if (!frame.IsOk()) ++failed;
+    if (!spoilingSteps.empty()) ++spoiled;
     if (frame.Result() == kResultError) anyError = true;
     if (!filePattern.empty() && frame.HasImage()) Save(frame.Image(), filePattern, number);
-    if (!filePattern.empty() || !frame.IsOk()) Report(out_, frame, number);
+    if (!filePattern.empty() || !frame.IsOk() || !spoilingSteps.empty()) {
+      Report(out_, frame, number, spoilingSteps);
+    }
   };
   const auto start = std::chrono::steady_clock::now();
   const int handled = device.Capture(count, handle, &interrupted_);
@@ -177,11 +261,16 @@ void StepRunner::Grab(int count, const std::string& filePattern) {
   std::snprintf(summary, sizeof summary, "%d frames in %.3f s (%.1f frames/s)\n", handled,
                 seconds.count(), handled / seconds.count());
   out_ << summary;
+  std::string faults;
   if (failed > 0) {
-    throw Error(kErrExecutionFailed, "--grab",
-                std::to_string(failed) + " of " + std::to_string(handled) + " frames were not OK" +
-                    (anyError ? kErrorResultMeaning : ""));
+    faults = FramesThat(failed, handled, "were not OK") + (anyError ? kErrorResultMeaning : "");
   }
+  if (spoiled > 0) {
+    faults += (faults.empty() ? "" : "; ") +
+              FramesThat(spoiled, handled, "had a processing step that failed") +
+              kFailedStepMeaning;
+  }
+  if (!faults.empty()) throw Error(kErrExecutionFailed, "--grab", faults);
 }
 
 }  // namespace qx::host

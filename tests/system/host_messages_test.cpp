@@ -1,9 +1,11 @@
 // What qxhost and the host library tell a user who does what users get wrong.
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/scoped_variable.h"
 #include "system/qxhost_process.h"
 #include "system/system_test.h"
 
@@ -15,6 +17,13 @@ using testing::EndsWith;
 using testing::HasSubstr;
 
 TEST(HostMessages, QxhostSaysWhatTheDriverLeavesUnsaid) {
+  // A user-data entry that its password guards, on the board.
+  const std::string entry = "Device/UserData/Entries/Entry0/";
+  ASSERT_EQ(Qxhost({"--device", "OD0001", "--call", "Device/UserData/CreateUserDataEntry", "--set",
+                    entry + "Name=mine", "--set", entry + "Password=secret", "--call",
+                    "Device/UserData/WriteUserDataToHardware"})
+                .Finish(),
+            0);
   const struct {
     std::vector<std::string> arguments;
     const char* says;
@@ -39,6 +48,16 @@ TEST(HostMessages, QxhostSaysWhatTheDriverLeavesUnsaid) {
       {{"--device", "OD0001", "--grab", "1", "--set", "Device/Serial=X"},
        "is read-only",
        kErrNoWriteRights},
+      // What the entry's password guards, in a process that has not been given it.
+      {{"--device", "OD0001", "--call", "Device/UserData/DeleteUserDataEntry=0"},
+       "The entry is protected by a password: set its 'Password' to that password first",
+       kErrExecutionProhibited},
+      {{"--device", "OD0001", "--set", entry + "Name=other"},
+       "Property 'Name' is read-only: the entry is locked until its 'Password' is set",
+       kErrNoWriteRights},
+      {{"--device", "OD0001", "--set", entry + "Access=Read/Write"},
+       "Property 'Access' is read-only (code",
+       kErrNoWriteRights},
       // Too many values.
       {{"--call", "Methods/ImageRequestWaitFor=0;0;0"}, "takes 2 argument(s)", kErrWrongParamCount},
       {{"--set", "Camera/Aoi/W=10;20"}, "holds 1 value(s)", kErrValIDOutOfBounds},
@@ -49,6 +68,64 @@ TEST(HostMessages, QxhostSaysWhatTheDriverLeavesUnsaid) {
     EXPECT_EQ(qxhost.Finish(), 1);
     EXPECT_THAT(qxhost.Errors(),
                 AllOf(HasSubstr(says), EndsWith(" (code " + std::to_string(code) + ")\n")));
+  }
+}
+
+// The request's result stays OK, as the driver gives it.
+TEST(HostMessages, FrameNamesTheProcessingStepsThatFailedOnIt) {
+  const struct {
+    std::vector<std::string> filters;  // switched on, without a calibration
+    const char* steps;
+  } cases[] = {
+      {{"FlatFieldFilter"}, "; FlatFieldFilter Failed"},
+      {{"DarkCurrentFilter"}, "; DarkCurrentFilter Failed"},
+      {{"FlatFieldFilter", "DarkCurrentFilter"},
+       "; DarkCurrentFilter Failed; FlatFieldFilter Failed"},
+  };
+  for (const auto& [filters, steps] : cases) {
+    SCOPED_TRACE(steps);
+    std::vector<std::string> arguments = {"--device", "OD0001"};
+    for (const std::string& filter : filters) {
+      arguments.insert(arguments.end(), {"--set", "ImageProcessing/" + filter + "/Mode=On"});
+    }
+    arguments.insert(arguments.end(), {"--grab", "2"});
+    Qxhost qxhost(arguments);
+    EXPECT_EQ(qxhost.Finish(), 1);
+    EXPECT_THAT(qxhost.Output(), testing::StartsWith("frame 0: OK Mono8 248x250" +
+                                                     std::string(steps) + "\nframe 1: OK"));
+    EXPECT_THAT(qxhost.Errors(),
+                AllOf(HasSubstr("--grab: 2 of 2 frames had a processing step that failed: the "
+                                "driver's log tells why"),
+                      EndsWith(" (code " + std::to_string(kErrExecutionFailed) + ")\n")));
+  }
+}
+
+// As a user who may not write QX_HOME, which does not keep the driver from starting.
+TEST(HostMessages, SaveThatCannotMakeItsFolderSaysWhy) {
+  const std::filesystem::path home = Home() / "read-only";
+  std::filesystem::create_directory(home);
+  std::filesystem::permissions(
+      home, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+  GiveToUnprivilegedUser(Home());
+  const ScopedVariable readOnlyHome("QX_HOME", home.string());
+  const struct {
+    std::vector<std::string> steps;
+    std::filesystem::path folder;  // the first that is missing
+  } saves[] = {
+      {{"--call", "CameraDescriptions/Digital_Generic/Copy=MyCam", "--call",
+        "CameraDescriptions/Digital_MyCam/Export"},
+       home / "documents"},
+      {{"--call", "Methods/SaveDocFile=" + (home / "docs/all/tree.xml").string()}, home / "docs"},
+  };
+  for (const auto& [steps, folder] : saves) {
+    SCOPED_TRACE(steps.back());
+    std::vector<std::string> arguments = {"--device", "OD0001"};
+    arguments.insert(arguments.end(), steps.begin(), steps.end());
+    Qxhost qxhost(arguments, RunAs::kUnprivileged);
+    EXPECT_EQ(qxhost.Finish(), 1);
+    EXPECT_THAT(qxhost.Errors(),
+                HasSubstr("the folder '" + folder.string() + "' can't be made: Permission denied"));
   }
 }
 

@@ -19,6 +19,18 @@ namespace {
                 "Can't access data '" + name + "': " + (error ? error.message() : "not stored")};
 }
 
+// The first of a file's folders that is missing, which is the one that could not be made.
+std::filesystem::path FirstMissingFolder(const std::filesystem::path& file) {
+  std::filesystem::path folder = file.parent_path();
+  std::error_code error;
+  for (auto parent = folder.parent_path();
+       !parent.empty() && parent != folder && !std::filesystem::exists(parent, error);
+       parent = folder.parent_path()) {
+    folder = parent;
+  }
+  return folder;
+}
+
 class FileStorage : public Storage {
  public:
   // Only a plain file is read: a FIFO would block, a device might never end. Nor is a text read
@@ -32,7 +44,11 @@ class FileStorage : public Storage {
 
   void Write(const std::string& name, const std::string& text) const override {
     const std::string path = PathOf(name);
-    os::CreateParentFolders(path);  // If this fails, so does the next step.
+    if (const auto error = os::CreateParentFolders(path)) {
+      throw Failure{kErrCantAccessData, "Can't access data '" + path + "': the folder '" +
+                                            FirstMissingFolder(path).string() +
+                                            "' can't be made: " + error.message()};
+    }
     if (const auto error = os::ReplaceFile(path, text)) ThrowCantAccess(path, error);
   }
 

@@ -17,15 +17,9 @@
 #include <variant>
 #include <vector>
 
-namespace qx {
+#include "qx/user_data_access.h"
 
-// The bits of an entry's access.
-enum UserDataAccess : int {
-  kAccessRead = 1,
-  kAccessWrite = 2,
-  kAccessPassword = 4,
-  kAccessReadWrite = kAccessRead | kAccessWrite,
-};
+namespace qx {
 
 struct UserDataRecord {
   std::string name;
