@@ -205,46 +205,40 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
        },
        {{host::kResultAborted}, {host::kResultError}},
        0},
-      // A stall before the first line, a lost snap, then a frame that ends badly and one numbered
-      // as that frame: the frame keeps its own bad result, and the snap numbered so costs its own
-      // request.
-      {"a stall, a lost snap, a cut frame and one numbered as that",
-       [](board::BoardControl& board) {
-         board.StallNextFrame(0);
-         board.SkipNextFrame();
-         board.CutNextFrame(16);
-         board.ShiftNextFrameId(-1);
-       },
-       {{host::kResultTimeout},
-        {host::kResultAborted},
-        {host::kResultIncomplete, 2, 16},
-        {host::kResultAborted}},
+  };
+  // A stall before the first line, a lost snap, then a frame that ends badly and one numbered as
+  // that frame: the frame keeps its own bad result, and the snap numbered so costs its own request.
+  const struct {
+    const char* end;
+    Plan plant;
+    Outcome outcome;
+    int shift;
+  } badEnds[] = {
+      {"a cut frame",
+       [](board::BoardControl& board) { board.CutNextFrame(16); },
+       {host::kResultIncomplete, 2, 16},
        0},
-      {"a stall, a lost snap, a failed wait and a snap numbered as that",
-       [](board::BoardControl& board) {
-         board.StallNextFrame(0);
-         board.SkipNextFrame();
-         board.FailNextFrameWait(kSdkNoCamera);
-         board.ShiftNextFrameId(-1);
-       },
-       {{host::kResultTimeout},
-        {host::kResultAborted},
-        {host::kResultError},
-        {host::kResultAborted}},
+      {"a failed wait",
+       [](board::BoardControl& board) { board.FailNextFrameWait(kSdkNoCamera); },
+       {host::kResultError},
        -1},
-      {"a stall, a lost snap, an error word and a snap numbered as that",
-       [](board::BoardControl& board) {
-         board.StallNextFrame(0);
-         board.SkipNextFrame();
-         board.EndNextFrameWith(999);
-         board.ShiftNextFrameId(-1);
-       },
-       {{host::kResultTimeout},
-        {host::kResultAborted},
-        {host::kResultError},
-        {host::kResultAborted}},
+      {"an error word",
+       [](board::BoardControl& board) { board.EndNextFrameWith(999); },
+       {host::kResultError},
        -1},
   };
+  for (const auto& [end, plantEnd, outcome, shift] : badEnds) {
+    cases.push_back(
+        {std::string("a stall, a lost snap, ") + end + " and a snap numbered as that",
+         [plantEnd](board::BoardControl& board) {
+           board.StallNextFrame(0);
+           board.SkipNextFrame();
+           plantEnd(board);
+           board.ShiftNextFrameId(-1);
+         },
+         {{host::kResultTimeout}, {host::kResultAborted}, outcome, {host::kResultAborted}},
+         shift});
+  }
   for (int ahead = 2; ahead <= 5; ++ahead) {
     cases.push_back({"id " + std::to_string(ahead) + " ahead",
                      [ahead](board::BoardControl& board) { board.ShiftNextFrameId(ahead); },
