@@ -1,5 +1,5 @@
-// The files that qxhost writes pictures to: what their rights and links say, and what killed runs
-// left beside them.
+// The files that qxhost writes pictures to: what their rights and links say, what killed runs left
+// beside them, and one name for many frames.
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -150,6 +150,25 @@ TEST(PictureFiles, TheFirstPictureInAFolderClearsWhatKilledRunsLeftThere) {
   EXPECT_EQ(qxhost.Finish(), 0) << qxhost.Errors();
   for (const fs::path& folder : folders) {
     EXPECT_EQ(NamesIn(folder), (std::set<std::string>{live, unlike, "frame.png"})) << folder;
+  }
+}
+
+TEST(PictureFiles, OneNameForManyFramesIsRefusedBeforeTheDeviceOpens) {
+  const fs::path file = Home() / "same.png";
+  const struct {
+    int frames;
+    int status;
+  } cases[] = {{2, 2}, {1, 0}};
+  for (const auto& [frames, status] : cases) {
+    SCOPED_TRACE(frames);
+    Qxhost qxhost({"--device", kSerial, "--grab", std::to_string(frames) + ":" + file.string()});
+    EXPECT_EQ(qxhost.Finish(), status);
+    EXPECT_EQ(fs::exists(file), status == 0);
+    if (status != 0) {
+      EXPECT_THAT(qxhost.Errors(),
+                  HasSubstr("the name needs a '#' when more than one frame is grabbed"));
+      EXPECT_EQ(qxhost.Output(), "");
+    }
   }
 }
 
