@@ -188,11 +188,21 @@ std::error_code WriteWhole(const std::filesystem::path& file, std::string_view b
   return error;
 }
 
-// Into the file itself, without a temporary.
+// Into the file itself, without a temporary. Unlike os::FileDescriptor this gives up on EINTR: a
+// FIFO may wait for its reader without end, and so a signal whose handler does not restart calls
+// ends that wait, which lets a host end it by an interrupt.
 std::error_code WriteInPlace(const std::filesystem::path& file, std::string_view bytes,
                              int flags = 0) {
-  const os::FileDescriptor stream(file, O_WRONLY | flags);
-  return stream ? stream.Write(bytes) : os::LastError();
+  const int descriptor = open(file.c_str(), O_WRONLY | O_CLOEXEC | flags);
+  if (descriptor < 0) return os::LastError();
+  std::error_code error;
+  while (!bytes.empty() && !error) {
+    const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+    if (written < 0) error = os::LastError();
+    if (written > 0) bytes.remove_prefix(written);
+  }
+  close(descriptor);
+  return error;
 }
 
 // The file that `file` names once all links are followed, whether it exists or not.

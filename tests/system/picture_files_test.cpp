@@ -1,7 +1,8 @@
 // The files that qxhost writes pictures to: what their rights and links say, what killed runs left
-// beside them, and one name for many frames.
+// beside them, one name for many frames, and an interrupt while a write blocks.
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,6 +170,31 @@ TEST(PictureFiles, OneNameForManyFramesIsRefusedBeforeTheDeviceOpens) {
                   HasSubstr("the name needs a '#' when more than one frame is grabbed"));
       EXPECT_EQ(qxhost.Output(), "");
     }
+  }
+}
+
+// A FIFO that nobody opens, and a standard output that nobody reads once the pipe is full.
+TEST(PictureFiles, FirstInterruptEndsAWriteThatBlocks) {
+  const fs::path fifo = Home() / "fifo.png";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<std::string> manyTrees = {"--device", kSerial};
+  for (int i = 0; i < 16; ++i) manyTrees.insert(manyTrees.end(), {"--get", "/"});
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    Output output;
+    long blockedIn;
+  } cases[] = {
+      {"FIFO", {"--device", kSerial, "--grab", "1:" + fifo.string()}, Output::kRead, SYS_openat},
+      {"standard output", manyTrees, Output::kHeld, SYS_write},
+  };
+  for (const auto& [what, arguments, output, blockedIn] : cases) {
+    SCOPED_TRACE(what);
+    Qxhost qxhost(arguments, RunAs::kCaller, output);
+    ASSERT_TRUE(qxhost.AwaitAsleep(blockedIn));
+    qxhost.Interrupt();
+    EXPECT_EQ(qxhost.Finish(), 1);
+    EXPECT_EQ(qxhost.Errors(), "qxhost: interrupted\n");
   }
 }
 
