@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -159,9 +162,19 @@ bool EncodePng(std::string& encoded, const Picture& picture, const PixelFormatIn
   return true;
 }
 
+// The first picture in a folder clears away what killed writers left there; after that the folder
+// is not read again, so that a picture costs no more than its own write. Any thread may write.
+void RemoveStaleTemporariesOnce(const std::filesystem::path& folder) {
+  static std::mutex mutex;
+  static std::set<std::filesystem::path> cleared;
+  const std::lock_guard lock(mutex);
+  if (cleared.insert(folder).second) os::RemoveStaleTemporaries(folder);
+}
+
 // Writes a temporary beside `file`, which then takes its place.
 std::error_code WriteWhole(const std::filesystem::path& file, std::string_view bytes,
                            std::optional<mode_t> permissions) {
+  RemoveStaleTemporariesOnce(file.parent_path());
   const std::filesystem::path temporary = os::TemporaryPathIn(file.parent_path());
   std::error_code error;
   {
@@ -175,22 +188,63 @@ std::error_code WriteWhole(const std::filesystem::path& file, std::string_view b
   return error;
 }
 
+// Into the file itself, without a temporary. Unlike os::FileDescriptor this gives up on EINTR: a
+// FIFO may wait for its reader without end, and so a signal whose handler does not restart calls
+// ends that wait, which lets a host end it by an interrupt.
+std::error_code WriteInPlace(const std::filesystem::path& file, std::string_view bytes,
+                             int flags = 0) {
+  const int descriptor = open(file.c_str(), O_WRONLY | O_CLOEXEC | flags);
+  if (descriptor < 0) return os::LastError();
+  std::error_code error;
+  while (!bytes.empty() && !error) {
+    const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+    if (written < 0) error = os::LastError();
+    if (written > 0) bytes.remove_prefix(written);
+  }
+  close(descriptor);
+  return error;
+}
+
+// The file that `file` names once all links are followed, whether it exists or not.
+std::filesystem::path FollowLinks(std::filesystem::path file, std::error_code& error) {
+  constexpr int kMostLinks = 40;  // as many as the system follows
+  for (int followed = 0; followed < kMostLinks; ++followed) {
+    struct stat status;
+    if (lstat(file.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return file;
+    const std::filesystem::path next = std::filesystem::read_symlink(file, error);
+    if (error) return file;
+    file = file.parent_path() / next;  // an absolute target replaces it all
+  }
+  error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+  return file;
+}
+
+// True when the folder of `file` takes no new file, though it may hold writable ones.
+bool FolderRefusesNewFiles(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  return access(folder.c_str(), W_OK) != 0 && errno == EACCES;
+}
+
+// `target` is no link. A rename must not get round its write protection; and a writable file in a
+// folder that takes no temporary is written in place, as it always was.
+std::error_code WriteTarget(const std::filesystem::path& target, std::string_view bytes) {
+  struct stat old;
+  if (stat(target.c_str(), &old) != 0) return WriteWhole(target, bytes, std::nullopt);
+  if (!S_ISREG(old.st_mode)) return WriteInPlace(target, bytes);
+  if (access(target.c_str(), W_OK) != 0) return os::LastError();
+  if (FolderRefusesNewFiles(target)) return WriteInPlace(target, bytes, O_TRUNC);
+  return WriteWhole(target, bytes, old.st_mode & ACCESSPERMS);
+}
+
 // Through a temporary beside the file, which takes its place only when whole: a write that fails,
 // on a full disk say, leaves nothing of itself, and an older file of that name as it was. Unlike
 // the driver's stored files a picture is not synced to the disk: that would slow a capture to
-// files several times over. A link is written through, and a FIFO or device in place.
+// files several times over. A link is written through, also when what it names is not there yet,
+// and a FIFO or device in place.
 void WriteFile(const std::filesystem::path& file, std::string_view bytes) {
   std::error_code error;
-  struct stat old;
-  if (stat(file.c_str(), &old) != 0) {
-    error = WriteWhole(file, bytes, std::nullopt);
-  } else if (!S_ISREG(old.st_mode)) {
-    const os::FileDescriptor stream(file, O_WRONLY);
-    error = stream ? stream.Write(bytes) : os::LastError();
-  } else {
-    const std::filesystem::path target = std::filesystem::canonical(file, error);
-    if (!error) error = WriteWhole(target, bytes, old.st_mode & ACCESSPERMS);
-  }
+  const std::filesystem::path target = FollowLinks(file, error);
+  if (!error) error = WriteTarget(target, bytes);
   if (error) throw Error(kErrFileAccess, file, "Cannot write the file: " + error.message());
 }
 

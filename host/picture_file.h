@@ -1,4 +1,6 @@
-// Writing pictures to files. Failures are thrown as an Error.
+// Writing pictures to files. Failures are thrown as an Error. A picture into a FIFO or a device is
+// written in place, and a signal whose handler does not restart calls (no SA_RESTART) ends a wait
+// for its reader with an Error too. Any thread may call these.
 #pragma once
 
 #include <filesystem>

@@ -62,6 +62,11 @@ Step ParseGrab(const std::string& operand) {
   if (!step.path.ends_with(".png") && !step.path.ends_with(".raw")) {
     throw UsageError("--grab needs a file name that ends in .png or .raw, not '" + step.path + "'");
   }
+  if (step.frameCount > 1 && step.path.find('#') == std::string::npos) {
+    throw UsageError("--grab " + operand +
+                     " would write every frame into one file: the name needs a '#' when more than "
+                     "one frame is grabbed");
+  }
   return step;
 }
 

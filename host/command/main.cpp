@@ -1,12 +1,16 @@
 // qxhost: lists devices, reads and changes their properties, and captures frames.
 
 #include <signal.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <iostream>
 
 #include "host/command/arguments.h"
 #include "host/command/step_runner.h"
+#include "host/device.h"
 #include "host/plugin.h"
 
 namespace qx::host {
@@ -16,11 +20,37 @@ enum ExitStatus { kSuccess = 0, kStepFailed = 1, kBadUsage = 2 };
 
 std::atomic<bool> interrupted = false;
 
+// A write of the main thread may block without end, into a FIFO without a reader or onto a full
+// pipe, and only a signal ends it. The interrupt restarts no call, so that one it cuts into ends
+// with EINTR; and as it may be handled on another thread, or come just before the write begins,
+// from then on a timer signals the main thread alone, as often as a wait looks at the flag. The
+// picture writes and the standard output give up on EINTR; the driver's calls try again.
+constexpr int kWakeSignal = SIGALRM;
+constexpr auto kWakeSeconds = std::chrono::floor<std::chrono::seconds>(Device::kStopLatency);
+constexpr timespec kWakePeriod{
+    .tv_sec = kWakeSeconds.count(),
+    .tv_nsec = std::chrono::nanoseconds(Device::kStopLatency - kWakeSeconds).count()};
+timer_t wakeTimer;
+bool hasWakeTimer = false;
+
 // The first signal lets the device close in order; a second one ends the process at once.
 void CatchInterrupts() {
+  struct sigaction wake {};
+  wake.sa_handler = [](int) {};
+  sigaction(kWakeSignal, &wake, nullptr);
+  sigevent toMainThread{};
+  toMainThread.sigev_notify = SIGEV_THREAD_ID;
+  toMainThread.sigev_signo = kWakeSignal;
+  toMainThread._sigev_un._tid = gettid();  // glibc has no name for it
+  hasWakeTimer = timer_create(CLOCK_MONOTONIC, &toMainThread, &wakeTimer) == 0;
+
   struct sigaction action {};
-  action.sa_handler = [](int) { interrupted = true; };
-  action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
+  action.sa_handler = [](int) {
+    interrupted = true;
+    const itimerspec ticks{.it_interval = kWakePeriod, .it_value = kWakePeriod};
+    if (hasWakeTimer) timer_settime(wakeTimer, 0, &ticks, nullptr);
+  };
+  action.sa_flags = static_cast<int>(SA_RESETHAND);
   for (const int number : {SIGINT, SIGTERM}) sigaction(number, &action, nullptr);
 }
 
@@ -35,7 +65,11 @@ void RunSteps(const Plugin& plugin, const Arguments& arguments) {
   const auto open = [&] { return plugin.Open(arguments.serial); };
   StepRunner runner(plugin.FindDevice(arguments.serial), open, std::cout, interrupted);
   for (const Step& step : arguments.steps) {
-    runner.Run(step);
+    try {
+      runner.Run(step);
+    } catch (const std::exception&) {
+      if (!interrupted) throw;  // else the interrupt cut it short
+    }
     if (interrupted) throw std::runtime_error("interrupted");
   }
 }
@@ -57,7 +91,9 @@ int main(int argc, char** argv) {
   using namespace qx::host;
   try {
     Run(ParseArguments(std::vector<std::string>(argv + 1, argv + argc)));
-    if (!std::cout.flush()) throw std::runtime_error("cannot write to standard output");
+    if (!std::cout.flush()) {
+      throw std::runtime_error(interrupted ? "interrupted" : "cannot write to standard output");
+    }
     return kSuccess;
   } catch (const UsageError& error) {
     std::cerr << "qxhost: " << error.what() << "; see qxhost --help\n";

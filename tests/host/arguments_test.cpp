@@ -43,6 +43,7 @@ TEST(Arguments, BadUsageIsRefused) {
                          {"--grab", "3x"},
                          {"--grab", "99999999999"},
                          {"--grab", "1:frame.jpg"},
+                         {"--grab", "2:frame.png"},
                          {"--list", "--get", "X"}};
   for (const Words& words : cases) {
     EXPECT_THROW(ParseArguments(words), UsageError) << testing::PrintToString(words);

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -33,9 +34,14 @@ enum class RunAs { kCaller, kUnprivileged };
 inline constexpr uid_t kUnprivilegedUid = 65534;
 inline constexpr gid_t kUnprivilegedGid = 65534;
 
+// kHeld keeps standard output open but never reads it, so that the program's writes to it block
+// once the pipe is full.
+enum class Output { kRead, kHeld };
+
 class Qxhost {
  public:
-  explicit Qxhost(const std::vector<std::string>& arguments, RunAs user = RunAs::kCaller) {
+  explicit Qxhost(const std::vector<std::string>& arguments, RunAs user = RunAs::kCaller,
+                  Output output = Output::kRead) {
     const auto program = std::filesystem::read_symlink("/proc/self/exe").replace_filename("qxhost");
     std::vector<char*> words{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments) {
@@ -52,7 +58,7 @@ class Qxhost {
     }
     close(out[1]);
     close(errors[1]);
-    streams_ = {Stream{out[0], {}}, Stream{errors[0], {}}};
+    streams_ = {Stream{out[0], {}, output == Output::kHeld}, Stream{errors[0], {}}};
   }
   Qxhost(const Qxhost&) = delete;
   ~Qxhost() {
@@ -69,16 +75,19 @@ class Qxhost {
     return true;
   }
 
-  // True once the program's main thread sleeps: in a wait, or for a moment on a lock.
-  bool AwaitAsleep() const {
-    const std::string stat =
-        "/proc/" + std::to_string(process_) + "/task/" + std::to_string(process_) + "/stat";
+  // True once the program's main thread sleeps: in a wait, or for a moment on a lock. With a
+  // number from <sys/syscall.h>, only a sleep in that system call counts.
+  bool AwaitAsleep(std::optional<long> inCall = std::nullopt) const {
+    const std::string task =
+        "/proc/" + std::to_string(process_) + "/task/" + std::to_string(process_);
     for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
          std::chrono::steady_clock::now() < deadline; std::this_thread::yield()) {
       std::string line;
-      std::getline(std::ifstream(stat), line);
+      std::getline(std::ifstream(task + "/stat"), line);
       const auto name = line.rfind(')');  // the name may hold any character
-      if (name != std::string::npos && line.compare(name, 3, ") S") == 0) return true;
+      if (name == std::string::npos || line.compare(name, 3, ") S") != 0) continue;
+      long call = -1;
+      if (!inCall || (std::ifstream(task + "/syscall") >> call && call == *inCall)) return true;
     }
     return false;
   }
