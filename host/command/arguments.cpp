@@ -19,14 +19,15 @@ Steps:
   --describe PATH         type, access, limits, choices and documentation
   --call PATH[=ARG;ARG]   calls a method (the "@..." may be left out) and prints its result
   --grab N[:FILE]         captures N frames with all requests in flight; FILE ends in .png
-                          or .raw, and '#' in it is the frame's number from 0
+                          or .raw, and '#' in it is the frame's number from 0, which it
+                          needs when N is more than 1
 
 A path is looked up below DriverData, then below the setting Base. Device/... is the
 device's entry, and Request/... the request grabbed last. A '/' inside parentheses, which
 may nest, belongs to the name. The first step that is not on Device/... opens the device.
 
 Exit status: 0; 1 when the driver cannot look for boards, a step fails, a method returns a
-negative code or a frame is not OK; 2 for bad usage.
+negative code, a frame is not OK or a processing step failed on it; 2 for bad usage.
 
 Examples:
   qxhost --get /
