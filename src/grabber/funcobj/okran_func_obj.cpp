@@ -211,6 +211,7 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
     const snap_match::Decision decision = Match(request);
     for (int i = 0; i < std::ssize(ahead_); ++i) {
       if (decision.mayOwn >> i & 1) ahead_[i].attributed = true;
+      if (decision.owned >> i & 1) ahead_[i].earlier = true;
     }
     switch (decision.verdict) {
       case snap_match::Verdict::kTake: {
@@ -293,7 +294,8 @@ snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
                    .report = whole        ? snap_match::Report::kWhole
                              : incomplete ? snap_match::Report::kIncomplete
                                           : snap_match::Report::kFailed,
-                   .attributed = outcome.attributed};
+                   .attributed = outcome.attributed,
+                   .earlier = outcome.earlier};
   }
   std::array<int, StartedSnaps::kCapacity> started;
   seen.outcomes = std::span(outcomes).first(ahead_.size());

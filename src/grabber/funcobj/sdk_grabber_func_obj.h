@@ -48,6 +48,7 @@ class CqxSDKGrabberFuncObj : public CGrabberFuncObj {
     SdkSnapInfo info{};
     std::optional<int> lines;  // of an incomplete frame taken ahead, as the board told then
     bool attributed = false;   // an earlier request may have taken it for its own snap's
+    bool earlier = false;      // one surely did, or for an earlier snap's
   };
 
   // The id that the request's snap is started with.

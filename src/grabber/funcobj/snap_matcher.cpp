@@ -29,15 +29,19 @@ class Matcher {
     if (started_ == 0) return {};
     int best = kImpossible;
     ForEachWay([&](const Way& way) { best = std::min(best, way.cost); });
-    if (best >= kImpossible) return {.verdict = Verdict::kAbort, .mayOwn = Bits(outcomes_)};
+    if (best >= kImpossible) {
+      return {.verdict = Verdict::kAbort, .mayOwn = Bits(outcomes_), .owned = Bits(outcomes_)};
+    }
 
-    Decision decision{.verdict = Verdict::kTake};
+    Decision decision{.verdict = Verdict::kTake, .owned = Bits(outcomes_)};
     std::tuple<int, int> least{kImpossible, kImpossible};  // what it reports, then which
     ForEachWay([&](const Way& way) {
       if (way.cost != best) return;
       const bool atRequest = way.position == 0;
       const bool hasOutcome = way.dropped < outcomes_;
-      decision.mayOwn |= Bits(way.dropped + (hasOutcome && atRequest ? 1 : 0));
+      const std::uint64_t concerned = Bits(way.dropped + (hasOutcome && atRequest ? 1 : 0));
+      decision.mayOwn |= concerned;
+      decision.owned &= concerned;
       Decision candidate{.verdict = Verdict::kAbort};
       if (!atRequest) {
         // Its snap was lost, or nothing concerns it yet.
@@ -93,7 +97,7 @@ class Matcher {
   template <typename Visit>
   void ForEachWay(Visit visit) const {
     int dropping = 0;
-    for (int d = 0; d <= outcomes_; ++d) {
+    for (int d = Earlier(); d <= outcomes_; ++d) {
       if (d < outcomes_) {
         for (int q = 0; q < started_; ++q) {
           visit(Way{dropping + q + Misnumbered(d, q) + rest_[d][q], d, q});
@@ -107,6 +111,13 @@ class Matcher {
         visit(Way{dropping + SettledAfter(-1), d, -1});
       }
     }
+  }
+
+  // The outcomes that an earlier request's decision surely took for an earlier snap's.
+  int Earlier() const {
+    int count = 0;
+    while (count < outcomes_ && seen_.outcomes[count].earlier) ++count;
+    return count;
   }
 
   int Misnumbered(int outcome, int position) const {

@@ -23,6 +23,7 @@ struct Outcome {
   int id = 0;
   Report report = Report::kWhole;
   bool attributed = false;  // an earlier request's decision may have taken it for its own snap's
+  bool earlier = false;     // that decision surely did; such outcomes come first
 };
 
 struct Seen {
@@ -47,6 +48,7 @@ struct Decision {
   int own = -1;              // the outcome of the request's own snap, where all matches agree
   bool mayStillEnd = false;  // with kAbort: its snap may not have ended yet
   std::uint64_t mayOwn = 0;  // a bit per outcome that may have been this request's snap's
+  std::uint64_t owned = 0;   // and of those that surely were, or an earlier request's
 };
 
 // The outcomes are at most 64. Without a started snap (which cannot be), the request waits.
