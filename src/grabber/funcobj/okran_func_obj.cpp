@@ -181,7 +181,7 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
 
   const std::uint32_t own = SnapIdOf(request);
   for (bool mustWait = false;;) {
-    while (!ahead_.empty() && IsStray(ahead_.front().info.snapId)) ahead_.erase(ahead_.begin());
+    while (!ahead_.empty() && IsStray(ahead_.front().info.snapId)) ForgetOldestAhead(0);
     if (ahead_.empty() || mustWait) {
       SnapOutcome outcome = wait();
       if (outcome.result == kSdkWaitAborted) return kSdkWaitAborted;  // no snap is outstanding
@@ -189,8 +189,10 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
         snapInfo_ = outcome.info;
         switch (OwnerOf(outcome.info.snapId, request)) {
           case SnapOwner::kRequest:
+            ForgetAhead();  // all came before this request's snap
             return EndTimedOutSnap(request);
           case SnapOwner::kLaterRequest:
+            ForgetAhead();
             return kSdkTimeout;  // that snap stays queued
           case SnapOwner::kEarlierRequest:
             // A finished request's snap that is still queued holds up this one's: it goes.
@@ -208,36 +210,80 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
       continue;
     }
 
+    if (const std::optional<SnapOutcome> next = TakeNextIfOwn(own)) {
+      ForgetStrays();
+      return Deliver(request, data, *next);
+    }
     const snap_match::Decision decision = Match(request);
-    for (int i = 0; i < std::ssize(ahead_); ++i) {
-      if (decision.mayOwn >> i & 1) ahead_[i].attributed = true;
-      if (decision.owned >> i & 1) ahead_[i].earlier = true;
+    if (decision.verdict == snap_match::Verdict::kWait) {
+      mustWait = true;  // this request's snap has not ended yet
+      continue;
     }
-    switch (decision.verdict) {
-      case snap_match::Verdict::kTake: {
-        const SnapOutcome taken = ahead_[decision.reported];
-        if (taken.info.snapId == own) ForgetStrays();
-        ahead_.erase(ahead_.begin(), ahead_.begin() + decision.kept);
-        return Deliver(request, data, taken);
-      }
-      case snap_match::Verdict::kAbort: {
-        if (decision.mayStillEnd) NoteStray(own);
-        if (decision.own < 0) {
-          snapInfo_ = {.snapId = own};
-          return kSdkWaitAborted;
-        }
-        // Its own snap's outcome, misnumbered: a failed wait still tells why.
-        const SnapOutcome& misnumbered = ahead_[decision.own];
-        snapInfo_ = misnumbered.info;
-        if (!misnumbered.arrived) return misnumbered.result;
-        CheckForIDOverruns(request);
-        return kSdkWaitAborted;
-      }
-      case snap_match::Verdict::kWait:
-        mustWait = true;  // this request's snap has not ended yet
-        break;
+    // Copies, before what is behind goes.
+    const std::optional<SnapOutcome> taken = decision.verdict == snap_match::Verdict::kTake
+                                                 ? std::optional(ahead_[decision.reported])
+                                                 : std::nullopt;
+    const std::optional<SnapOutcome> misnumbered =
+        decision.own >= 0 ? std::optional(ahead_[decision.own]) : std::nullopt;
+    LeaveBehind(decision.behind, own);
+    if (taken) {
+      if (taken->info.snapId == own) ForgetStrays();
+      return Deliver(request, data, *taken);
     }
+    if (decision.mayStillEnd) NoteStray(own);
+    if (!misnumbered) {
+      snapInfo_ = {.snapId = own};
+      return kSdkWaitAborted;
+    }
+    // Its own snap's outcome, misnumbered: a failed wait still tells why.
+    snapInfo_ = misnumbered->info;
+    if (!misnumbered->arrived) return misnumbered->result;
+    CheckForIDOverruns(request);
+    return kSdkWaitAborted;
   }
+}
+
+// Once every match has the same outcomes behind, the next one, if it has this request's id, is
+// its own, as it is straight from the board. So capture leaves the matching once the board is back
+// in step.
+auto COkranFuncObj::TakeNextIfOwn(std::uint32_t own) -> std::optional<SnapOutcome> {
+  const auto finite = [](int cost) { return cost < snap_match::kNever; };
+  const auto first = std::ranges::find_if(behind_, finite);
+  if (std::ranges::count_if(behind_, finite) != 1) return std::nullopt;
+  const auto next = first - behind_.begin();
+  if (next == std::ssize(ahead_) || ahead_[next].info.snapId != own) return std::nullopt;
+  // Another with that id, in hand already, leaves it in doubt.
+  const auto named = [own](const SnapOutcome& outcome) { return outcome.info.snapId == own; };
+  if (std::any_of(ahead_.begin() + next + 1, ahead_.end(), named)) return std::nullopt;
+  const SnapOutcome taken = ahead_[next];
+  ahead_.erase(ahead_.begin(), ahead_.begin() + next + 1);
+  behind_.assign(ahead_.size() + 1, snap_match::kNever);
+  behind_.front() = 0;  // the rest is to come
+  return taken;
+}
+
+// What the matches of the decided request leave for the next. Of the outcomes that are behind in
+// all of them the last stays if it has a later request's id, which it may be named by.
+void COkranFuncObj::LeaveBehind(const snap_match::Behind& behind, std::uint32_t decided) {
+  behind_.assign(behind.begin(), behind.begin() + std::ssize(ahead_) + 1);
+  const auto first =
+      std::ranges::find_if(behind_, [](int cost) { return cost < snap_match::kNever; });
+  auto gone = first - behind_.begin();
+  if (gone > 0 && static_cast<std::int32_t>(ahead_[gone - 1].info.snapId - decided) > 0) --gone;
+  ahead_.erase(ahead_.begin(), ahead_.begin() + gone);
+  behind_.erase(behind_.begin(), behind_.begin() + gone);
+}
+
+// The oldest outcome kept goes; `cost` is what explaining it by no snap costs.
+void COkranFuncObj::ForgetOldestAhead(int cost) {
+  ahead_.erase(ahead_.begin());
+  behind_[1] = std::min(behind_[1], behind_[0] + cost);
+  behind_.erase(behind_.begin());
+}
+
+void COkranFuncObj::ForgetAhead() {
+  ahead_.clear();
+  behind_.assign(1, 0);
 }
 
 // The outcome that decides the request.
@@ -258,8 +304,9 @@ int COkranFuncObj::Deliver(CProcHead& request, const CGrabberData& data,
 // last waited for, so an incomplete frame's lines are read now.
 void COkranFuncObj::TakeAhead(SnapOutcome outcome) {
   if (outcome.arrived && outcome.result == kSdkImageIncomplete) outcome.lines = ReadLineCounter();
-  if (ahead_.size() == ahead_.capacity()) ahead_.erase(ahead_.begin());
+  if (ahead_.size() == ahead_.capacity()) ForgetOldestAhead(1);
   ahead_.push_back(std::move(outcome));
+  behind_.push_back(snap_match::kNever);  // no earlier snap's, before it is matched
 }
 
 // Takes from the board what has ended since, and what is queued next, and matches it all.
@@ -270,7 +317,9 @@ snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
 
   snap_match::Seen seen;
   for (;;) {
-    const auto open = std::ranges::count(ahead_, false, &SnapOutcome::attributed);
+    // Those that may be this request's or a later one's.
+    const auto first = std::ranges::find_if(behind_, [](int c) { return c < snap_match::kNever; });
+    const auto open = std::ssize(ahead_) - (first - behind_.begin());
     if (open >= kLookAhead || ahead_.size() == ahead_.capacity()) break;
     const int startedBefore = startedSnaps_.Queued(own);
     SnapOutcome next = AwaitOutcome(request, std::nullopt);
@@ -293,12 +342,11 @@ snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
     outcomes[i] = {.id = offset(outcome.info.snapId),
                    .report = whole        ? snap_match::Report::kWhole
                              : incomplete ? snap_match::Report::kIncomplete
-                                          : snap_match::Report::kFailed,
-                   .attributed = outcome.attributed,
-                   .earlier = outcome.earlier};
+                                          : snap_match::Report::kFailed};
   }
   std::array<int, StartedSnaps::kCapacity> started;
   seen.outcomes = std::span(outcomes).first(ahead_.size());
+  seen.behind = behind_;
   seen.started = std::span(started).first(startedSnaps_.From(own, started));
   return snap_match::Decide(seen);
 }

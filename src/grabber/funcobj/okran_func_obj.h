@@ -61,6 +61,10 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
   int AwaitOwnFrame(CProcHead& request, const CGrabberData& data);
   int Deliver(CProcHead& request, const CGrabberData& data, const SnapOutcome& outcome);
   void TakeAhead(SnapOutcome outcome);
+  std::optional<SnapOutcome> TakeNextIfOwn(std::uint32_t own);
+  void LeaveBehind(const snap_match::Behind& behind, std::uint32_t decided);
+  void ForgetOldestAhead(int cost);
+  void ForgetAhead();
   snap_match::Decision Match(const CProcHead& request);
   SnapOutcome AwaitOutcome(const CProcHead& request, std::optional<int> timeout_ms);
   int JudgeOwnFrame(CProcHead& request, const CGrabberData& data, int result);

@@ -47,8 +47,6 @@ class CqxSDKGrabberFuncObj : public CGrabberFuncObj {
     bool arrived = false;
     SdkSnapInfo info{};
     std::optional<int> lines;  // of an incomplete frame taken ahead, as the board told then
-    bool attributed = false;   // an earlier request may have taken it for its own snap's
-    bool earlier = false;      // one surely did, or for an earlier snap's
   };
 
   // The id that the request's snap is started with.
@@ -70,8 +68,11 @@ class CqxSDKGrabberFuncObj : public CGrabberFuncObj {
   CQxSDK& sdk_;
   StartedSnaps startedSnaps_;  // the worker adds, the image generator reads
   // The image generator's own.
-  SdkSnapInfo snapInfo_{};             // of the outcome that decides the request
-  std::vector<SnapOutcome> ahead_;     // taken from the board, not yet given to a request
+  SdkSnapInfo snapInfo_{};          // of the outcome that decides the request
+  std::vector<SnapOutcome> ahead_;  // taken from the board, not yet given to a request
+  // For each count of the first of those: what it costs at least that earlier requests' snaps
+  // had just those (see snap_matcher.h).
+  std::vector<int> behind_ = {0};
   std::vector<std::uint32_t> strays_;  // ids of snaps whose outcome may still come
 
  private:

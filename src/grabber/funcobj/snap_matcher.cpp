@@ -1,19 +1,16 @@
 #include "grabber/funcobj/snap_matcher.h"
 
 #include <algorithm>
-#include <array>
-#include <limits>
+#include <cstdint>
 #include <tuple>
 
 namespace qx::snap_match {
 namespace {
 
-constexpr int kMaxOutcomes = 64;
 constexpr int kMaxStarted = 64;
-constexpr int kImpossible = std::numeric_limits<int>::max() / 4;
 
-// A match costs one for each snap taken for lost and each outcome taken for misnumbered, and one
-// for each outcome left to an earlier request that it was not left to by that request's decision.
+// A match costs one for each snap taken for lost, each outcome taken for misnumbered, and each
+// outcome that no snap explains.
 class Matcher {
  public:
   explicit Matcher(const Seen& seen)
@@ -26,98 +23,119 @@ class Matcher {
   }
 
   Decision Decide() const {
-    if (started_ == 0) return {};
-    int best = kImpossible;
+    Decision decision;
+    if (started_ == 0) return decision;
+    int best = kNever;
     ForEachWay([&](const Way& way) { best = std::min(best, way.cost); });
-    if (best >= kImpossible) {
-      return {.verdict = Verdict::kAbort, .mayOwn = Bits(outcomes_), .owned = Bits(outcomes_)};
+    if (best >= kNever) {
+      // No match: the request costs itself, and nothing is carried over.
+      decision.verdict = Verdict::kAbort;
+      decision.behind.fill(kNever);
+      decision.behind[outcomes_] = 0;
+      return decision;
     }
 
-    Decision decision{.verdict = Verdict::kTake, .owned = Bits(outcomes_)};
-    std::tuple<int, int> least{kImpossible, kImpossible};  // what it reports, then which
+    std::tuple<int, int> least{kNever, kNever};  // what it reports, then which
     ForEachWay([&](const Way& way) {
       if (way.cost != best) return;
-      const bool atRequest = way.position == 0;
-      const bool hasOutcome = way.dropped < outcomes_;
-      const std::uint64_t concerned = Bits(way.dropped + (hasOutcome && atRequest ? 1 : 0));
-      decision.mayOwn |= concerned;
-      decision.owned &= concerned;
-      Decision candidate{.verdict = Verdict::kAbort};
-      if (!atRequest) {
-        // Its snap was lost, or nothing concerns it yet.
-        const bool open = way.position < 0 && seen_.settled == 0;
-        candidate.verdict = open ? Verdict::kWait : Verdict::kAbort;
-      } else if (!hasOutcome) {
-        candidate.verdict = Verdict::kWait;  // the pending snap is its own
-      } else if (!Misnumbered(way.dropped, 0)) {
-        candidate = {.verdict = Verdict::kTake,
-                     .reported = way.dropped,
-                     .kept = way.dropped + 1,
-                     .own = way.dropped};
-      } else if (const int named = NamedOutcome(way.dropped); named >= 0) {
-        // Its own snap has ended misnumbered, and an outcome left by an earlier request names it.
-        const bool lesser = Rank(named) <= Rank(way.dropped);
-        candidate = {.verdict = Verdict::kTake,
-                     .reported = lesser ? named : way.dropped,
-                     .kept = way.dropped,
-                     .own = way.dropped};
-      } else {
-        candidate.own = way.dropped;
-      }
+      const Decision candidate = CandidateOf(way);
       decision.mayStillEnd |= candidate.verdict == Verdict::kWait;
       const std::tuple<int, int> reports{Key(candidate), candidate.reported};
       if (reports < least) {
         least = reports;
         decision.verdict = candidate.verdict;
         decision.reported = candidate.reported;
-        decision.kept = candidate.kept;
         decision.own = candidate.own;
-      } else if (reports == least) {
-        decision.kept = std::min(decision.kept, candidate.kept);
-        if (candidate.own != decision.own) decision.own = -1;  // in doubt
+      } else if (reports == least && candidate.own != decision.own) {
+        decision.own = -1;  // in doubt
       }
     });
-    if (decision.verdict != Verdict::kTake) {
-      decision.reported = -1;
-      decision.kept = 0;
-    }
+    if (decision.verdict != Verdict::kTake) decision.reported = -1;
     if (decision.verdict != Verdict::kAbort) decision.mayStillEnd = false;
+    if (decision.verdict != Verdict::kWait) decision.behind = Carried(best);
     return decision;
   }
 
  private:
-  // A way of matching what concerns the request: so many outcomes left to earlier requests, then
-  // the next one at a position, or none (only a pending snap, or nothing more).
+  // A way of matching what concerns the request: so many outcomes behind, then those up to
+  // `dropped` that no snap explains, then outcome `dropped` at a position, or none (only a pending
+  // snap, or nothing more).
   struct Way {
     int cost;
+    int behind;
     int dropped;
     int position;  // of outcome `dropped`, or of the pending snap; -1 for neither
   };
 
   template <typename Visit>
   void ForEachWay(Visit visit) const {
-    int dropping = 0;
-    for (int d = Earlier(); d <= outcomes_; ++d) {
-      if (d < outcomes_) {
-        for (int q = 0; q < started_; ++q) {
-          visit(Way{dropping + q + Misnumbered(d, q) + rest_[d][q], d, q});
+    for (int b = 0; b <= outcomes_; ++b) {
+      if (seen_.behind[b] >= kNever) continue;
+      for (int d = b; d <= outcomes_; ++d) {
+        const int before = seen_.behind[b] + (d - b);
+        if (d < outcomes_) {
+          for (int q = 0; q < started_; ++q) {
+            visit(Way{before + q + Misnumbered(d, q) + rest_[d][q], b, d, q});
+          }
+        } else if (seen_.pending) {
+          for (int q = 0; q < started_; ++q) {
+            visit(Way{before + q + (seen_.started[q] != *seen_.pending), b, d, q});
+          }
+        } else {
+          visit(Way{before + SettledAfter(-1), b, d, -1});
         }
-        dropping += seen_.outcomes[d].attributed ? 0 : 1;
-      } else if (seen_.pending) {
-        for (int q = 0; q < started_; ++q) {
-          visit(Way{dropping + q + (seen_.started[q] != *seen_.pending), d, q});
-        }
-      } else {
-        visit(Way{dropping + SettledAfter(-1), d, -1});
       }
     }
   }
 
-  // The outcomes that an earlier request's decision surely took for an earlier snap's.
-  int Earlier() const {
-    int count = 0;
-    while (count < outcomes_ && seen_.outcomes[count].earlier) ++count;
-    return count;
+  Decision CandidateOf(const Way& way) const {
+    Decision candidate{.verdict = Verdict::kAbort};
+    const bool hasOutcome = way.dropped < outcomes_;
+    if (way.position != 0) {
+      // Its snap was lost, or nothing concerns it yet.
+      const bool open = way.position < 0 && seen_.settled == 0;
+      candidate.verdict = open ? Verdict::kWait : Verdict::kAbort;
+    } else if (!hasOutcome) {
+      candidate.verdict = Verdict::kWait;  // the pending snap is its own
+    } else if (!Misnumbered(way.dropped, 0)) {
+      candidate = {.verdict = Verdict::kTake, .reported = way.dropped};
+    } else if (const int named = NamedOutcome(way.dropped); named >= 0) {
+      // Its own snap has ended misnumbered, and an outcome before it names this request.
+      const bool lesser = Rank(named) <= Rank(way.dropped);
+      candidate = {.verdict = Verdict::kTake, .reported = lesser ? named : way.dropped};
+    } else {
+      candidate.own = way.dropped;
+    }
+    return candidate;
+  }
+
+  // What each of the best ways that decide the request leaves behind for the next, at the least.
+  // The others are not carried over, so that once the board is back in step one way is left.
+  Behind Carried(int best) const {
+    Behind carried;
+    carried.fill(kNever);
+    ForEachWay([&](const Way& way) {
+      if (way.cost != best) return;
+      const bool hasOutcome = way.dropped < outcomes_;
+      if (way.position == 0 && !hasOutcome) return;  // it waits
+      if (way.position < 0 && seen_.settled == 0) return;
+      const int before = seen_.behind[way.behind] + (way.dropped - way.behind);
+      if (way.position == 0) {
+        const int at = way.dropped + 1;
+        carried[at] = std::min(carried[at], before + Misnumbered(way.dropped, 0));
+      } else {
+        carried[way.dropped] = std::min(carried[way.dropped], before + 1);  // its snap was lost
+      }
+    });
+    const int least = *std::min_element(carried.begin(), carried.begin() + outcomes_ + 1);
+    if (least >= kNever) {
+      carried[outcomes_] = 0;  // every best way waits: all that is kept came before
+      return carried;
+    }
+    for (int& cost : carried) {
+      if (cost < kNever) cost -= least;
+    }
+    return carried;
   }
 
   int Misnumbered(int outcome, int position) const {
@@ -129,9 +147,6 @@ class Matcher {
     if (candidate.verdict == Verdict::kAbort) return 0;
     if (candidate.verdict == Verdict::kWait) return 1;
     return 2 + Rank(candidate.reported);
-  }
-  static std::uint64_t Bits(int count) {
-    return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
   }
 
   // The least of the outcomes before `outcome` that carry the request's id.
@@ -148,7 +163,7 @@ class Matcher {
 
   // What the outcomes after `outcome` cost at least, with `outcome` at `position`.
   int Rest(int outcome, int position) const {
-    int least = kImpossible;
+    int least = kNever;
     if (outcome + 1 < outcomes_) {
       for (int q = position + 1; q < started_; ++q) {
         least =

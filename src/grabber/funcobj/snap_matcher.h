@@ -6,14 +6,21 @@
 // equally well, the request gets what reports least among them: a doubt may cost a frame, but
 // never reports a frame as whole that is not.
 //
+// The requests are decided one after the other, and what the matches of the earlier ones cost is
+// carried over to the later ones, so that a request's decision weighs the board's whole story.
+//
 // A pure function of what the image generator has seen; it touches no board.
 #pragma once
 
-#include <cstdint>
+#include <array>
+#include <limits>
 #include <optional>
 #include <span>
 
 namespace qx::snap_match {
+
+inline constexpr int kMaxOutcomes = 64;
+inline constexpr int kNever = std::numeric_limits<int>::max() / 4;  // a cost no match has
 
 // How much an outcome reports, from least to most.
 enum class Report { kFailed, kIncomplete, kWhole };
@@ -22,12 +29,15 @@ enum class Report { kFailed, kIncomplete, kWhole };
 struct Outcome {
   int id = 0;
   Report report = Report::kWhole;
-  bool attributed = false;  // an earlier request's decision may have taken it for its own snap's
-  bool earlier = false;     // that decision surely did; such outcomes come first
 };
+
+// For each count of the first outcomes, what it costs at least that earlier requests' snaps had
+// just those: kNever where no match leaves it so. Without earlier outcomes, {0}.
+using Behind = std::array<int, kMaxOutcomes + 1>;
 
 struct Seen {
   std::span<const Outcome> outcomes;  // in the order the board ended them
+  std::span<const int> behind;        // one more than outcomes
   std::span<const int> started;       // ids of the snaps started and not decided, oldest first
   std::optional<int> pending;         // id of the oldest snap queued, which has not ended
   int settled = 0;                    // so many of `started` have ended or were lost
@@ -41,17 +51,14 @@ enum class Verdict {
 
 struct Decision {
   Verdict verdict = Verdict::kWait;
-  int reported = -1;  // the outcome whose report the request gets
-  // With kTake, the outcomes before this one have been used or were earlier requests'. A
-  // misnumbered own snap's outcome stays: the next request may be named by it.
-  int kept = 0;
-  int own = -1;              // the outcome of the request's own snap, where all matches agree
+  int reported = -1;         // the outcome whose report the request gets
+  int own = -1;              // with kAbort: the outcome of its own snap, where all matches agree
   bool mayStillEnd = false;  // with kAbort: its snap may not have ended yet
-  std::uint64_t mayOwn = 0;  // a bit per outcome that may have been this request's snap's
-  std::uint64_t owned = 0;   // and of those that surely were, or an earlier request's
+  Behind behind{};           // for the next request, unless this one waits
 };
 
-// The outcomes are at most 64. Without a started snap (which cannot be), the request waits.
+// The outcomes are at most kMaxOutcomes. Without a started snap (which cannot be), the request
+// waits.
 Decision Decide(const Seen& seen);
 
 }  // namespace qx::snap_match
