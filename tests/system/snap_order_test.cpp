@@ -294,6 +294,15 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
       }
     }
     EXPECT_EQ(Board().QueuedSnaps(), 0);
+
+    // Back in step with the board, each request waits for its own frame once, without a look
+    // at what follows it.
+    Board().RecordCalls({"WaitForSnap"});
+    for (int i = 0; i < 4; ++i) Device().Request();
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(NextFrame().IsOk());
+    const std::vector<std::string> waits = Board().TakeCalls();
+    EXPECT_EQ(waits.size(), 4u);
+    EXPECT_THAT(waits, testing::Not(testing::Contains("WaitForSnap(0)")));
   }
 }
 
