@@ -220,24 +220,23 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
       continue;
     }
     // Copies, before what is behind goes.
-    const std::optional<SnapOutcome> taken = decision.verdict == snap_match::Verdict::kTake
-                                                 ? std::optional(ahead_[decision.reported])
-                                                 : std::nullopt;
-    const std::optional<SnapOutcome> misnumbered =
-        decision.own >= 0 ? std::optional(ahead_[decision.own]) : std::nullopt;
+    const bool take = decision.verdict == snap_match::Verdict::kTake;
+    const SnapOutcome taken = take ? ahead_[decision.reported] : SnapOutcome{};
+    const bool ownKnown = decision.own >= 0;
+    const SnapOutcome misnumbered = ownKnown ? ahead_[decision.own] : SnapOutcome{};
     LeaveBehind(decision.behind, own);
-    if (taken) {
-      if (taken->info.snapId == own) ForgetStrays();
-      return Deliver(request, data, *taken);
+    if (take) {
+      if (taken.info.snapId == own) ForgetStrays();
+      return Deliver(request, data, taken);
     }
     if (decision.mayStillEnd) NoteStray(own);
-    if (!misnumbered) {
+    if (!ownKnown) {
       snapInfo_ = {.snapId = own};
       return kSdkWaitAborted;
     }
     // Its own snap's outcome, misnumbered: a failed wait still tells why.
-    snapInfo_ = misnumbered->info;
-    if (!misnumbered->arrived) return misnumbered->result;
+    snapInfo_ = misnumbered.info;
+    if (!misnumbered.arrived) return misnumbered.result;
     CheckForIDOverruns(request);
     return kSdkWaitAborted;
   }
