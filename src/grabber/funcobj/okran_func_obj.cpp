@@ -210,7 +210,7 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
       continue;
     }
 
-    if (const std::optional<SnapOutcome> next = TakeNextIfOwn(own)) {
+    if (const std::optional<SnapOutcome> next = TakeNextIfOwn(request)) {
       ForgetStrays();
       return Deliver(request, data, *next);
     }
@@ -243,22 +243,34 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
 }
 
 // Once every match has the same outcomes behind, the next one, if it has this request's id, is
-// its own, as it is straight from the board. So capture leaves the matching once the board is back
-// in step.
-auto COkranFuncObj::TakeNextIfOwn(std::uint32_t own) -> std::optional<SnapOutcome> {
+// its own as soon as what follows it on the board is a later snap's: then its own snap cannot
+// still be queued behind it. So capture leaves the matching once the board is back in step.
+auto COkranFuncObj::TakeNextIfOwn(const CProcHead& request) -> std::optional<SnapOutcome> {
+  const std::uint32_t own = SnapIdOf(request);
+  const auto later = [own](std::uint32_t id) { return static_cast<std::int32_t>(id - own) > 0; };
   const auto finite = [](int cost) { return cost < snap_match::kNever; };
-  const auto first = std::ranges::find_if(behind_, finite);
-  if (std::ranges::count_if(behind_, finite) != 1) return std::nullopt;
-  const auto next = first - behind_.begin();
-  if (next == std::ssize(ahead_) || ahead_[next].info.snapId != own) return std::nullopt;
-  // Another with that id, in hand already, leaves it in doubt.
-  const auto named = [own](const SnapOutcome& outcome) { return outcome.info.snapId == own; };
-  if (std::any_of(ahead_.begin() + next + 1, ahead_.end(), named)) return std::nullopt;
-  const SnapOutcome taken = ahead_[next];
-  ahead_.erase(ahead_.begin(), ahead_.begin() + next + 1);
-  behind_.assign(ahead_.size() + 1, snap_match::kNever);
-  behind_.front() = 0;  // the rest is to come
-  return taken;
+  for (;;) {
+    if (std::ranges::count_if(behind_, finite) != 1) return std::nullopt;
+    const auto next = std::ranges::find_if(behind_, finite) - behind_.begin();
+    if (next == std::ssize(ahead_) || ahead_[next].info.snapId != own) return std::nullopt;
+    if (next + 1 == std::ssize(ahead_)) {
+      SnapOutcome following = AwaitOutcome(request, std::nullopt);
+      if (following.result != kSdkWaitAborted && following.result != kSdkTimeout) {
+        TakeAhead(std::move(following));
+        continue;
+      }
+      if (following.result == kSdkTimeout && !later(following.info.snapId)) return std::nullopt;
+    } else if (!std::all_of(
+                   ahead_.begin() + next + 1, ahead_.end(),
+                   [&](const SnapOutcome& outcome) { return later(outcome.info.snapId); })) {
+      return std::nullopt;  // one that comes twice or goes back: for the matching
+    }
+    const SnapOutcome taken = ahead_[next];
+    ahead_.erase(ahead_.begin(), ahead_.begin() + next + 1);
+    behind_.assign(ahead_.size() + 1, snap_match::kNever);
+    behind_.front() = 0;  // the rest is to come
+    return taken;
+  }
 }
 
 // What the matches of the decided request leave for the next. Of the outcomes that are behind in
@@ -303,6 +315,7 @@ int COkranFuncObj::Deliver(CProcHead& request, const CGrabberData& data,
 // last waited for, so an incomplete frame's lines are read now.
 void COkranFuncObj::TakeAhead(SnapOutcome outcome) {
   if (outcome.arrived && outcome.result == kSdkImageIncomplete) outcome.lines = ReadLineCounter();
+  outcome.newestStarted = startedSnaps_.Newest(outcome.info.snapId);
   if (ahead_.size() == ahead_.capacity()) ForgetOldestAhead(1);
   ahead_.push_back(std::move(outcome));
   behind_.push_back(snap_match::kNever);  // no earlier snap's, before it is matched
@@ -328,6 +341,7 @@ snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
     }
     if (!next.arrived && next.result == kSdkTimeout) {
       seen.pending = offset(next.info.snapId);
+      seen.newestStarted = offset(startedSnaps_.Newest(next.info.snapId));
       break;
     }
     TakeAhead(std::move(next));
@@ -341,7 +355,8 @@ snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
     outcomes[i] = {.id = offset(outcome.info.snapId),
                    .report = whole        ? snap_match::Report::kWhole
                              : incomplete ? snap_match::Report::kIncomplete
-                                          : snap_match::Report::kFailed};
+                                          : snap_match::Report::kFailed,
+                   .newestStarted = offset(outcome.newestStarted)};
   }
   std::array<int, StartedSnaps::kCapacity> started;
   seen.outcomes = std::span(outcomes).first(ahead_.size());

@@ -61,7 +61,7 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
   int AwaitOwnFrame(CProcHead& request, const CGrabberData& data);
   int Deliver(CProcHead& request, const CGrabberData& data, const SnapOutcome& outcome);
   void TakeAhead(SnapOutcome outcome);
-  std::optional<SnapOutcome> TakeNextIfOwn(std::uint32_t own);
+  std::optional<SnapOutcome> TakeNextIfOwn(const CProcHead& request);
   void LeaveBehind(const snap_match::Behind& behind, std::uint32_t decided);
   void ForgetOldestAhead(int cost);
   void ForgetAhead();

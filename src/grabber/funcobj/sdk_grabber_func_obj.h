@@ -46,7 +46,8 @@ class CqxSDKGrabberFuncObj : public CGrabberFuncObj {
     int result = kSdkWaitAborted;
     bool arrived = false;
     SdkSnapInfo info{};
-    std::optional<int> lines;  // of an incomplete frame taken ahead, as the board told then
+    std::optional<int> lines;         // of an incomplete frame taken ahead, as the board told then
+    std::uint32_t newestStarted = 0;  // id of the last snap that the board may have had by then
   };
 
   // The id that the request's snap is started with.

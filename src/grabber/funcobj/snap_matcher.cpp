@@ -17,6 +17,13 @@ class Matcher {
       : seen_(seen),
         outcomes_(std::min<int>(std::ssize(seen.outcomes), kMaxOutcomes)),
         started_(std::min<int>(std::ssize(seen.started), kMaxStarted)) {
+    // An outcome, or the pending snap, is one of the snaps that may have been started by then.
+    const auto startedBy = [&](int newest) {
+      return static_cast<int>(std::ranges::upper_bound(seen.started.first(started_), newest) -
+                              seen.started.begin());
+    };
+    for (int j = 0; j < outcomes_; ++j) limit_[j] = startedBy(seen.outcomes[j].newestStarted);
+    pendingLimit_ = startedBy(seen.newestStarted);
     for (int j = outcomes_ - 1; j >= 0; --j) {
       for (int q = 0; q < started_; ++q) rest_[j][q] = Rest(j, q);
     }
@@ -74,11 +81,11 @@ class Matcher {
       for (int d = b; d <= outcomes_; ++d) {
         const int before = seen_.behind[b] + (d - b);
         if (d < outcomes_) {
-          for (int q = 0; q < started_; ++q) {
+          for (int q = 0; q < limit_[d]; ++q) {
             visit(Way{before + q + Misnumbered(d, q) + rest_[d][q], b, d, q});
           }
         } else if (seen_.pending) {
-          for (int q = 0; q < started_; ++q) {
+          for (int q = 0; q < pendingLimit_; ++q) {
             visit(Way{before + q + (seen_.started[q] != *seen_.pending), b, d, q});
           }
         } else {
@@ -165,12 +172,12 @@ class Matcher {
   int Rest(int outcome, int position) const {
     int least = kNever;
     if (outcome + 1 < outcomes_) {
-      for (int q = position + 1; q < started_; ++q) {
+      for (int q = position + 1; q < limit_[outcome + 1]; ++q) {
         least =
             std::min(least, q - position - 1 + Misnumbered(outcome + 1, q) + rest_[outcome + 1][q]);
       }
     } else if (seen_.pending) {
-      for (int q = position + 1; q < started_; ++q) {
+      for (int q = position + 1; q < pendingLimit_; ++q) {
         least = std::min(least, q - position - 1 + (seen_.started[q] != *seen_.pending));
       }
     } else {
@@ -182,6 +189,8 @@ class Matcher {
   const Seen& seen_;
   int outcomes_;
   int started_;
+  std::array<int, kMaxOutcomes> limit_{};  // of each outcome's positions
+  int pendingLimit_ = 0;
   std::array<std::array<int, kMaxStarted>, kMaxOutcomes> rest_{};
 };
 

@@ -29,6 +29,7 @@ enum class Report { kFailed, kIncomplete, kWhole };
 struct Outcome {
   int id = 0;
   Report report = Report::kWhole;
+  int newestStarted = 0;  // id of the last snap that may have been started when it was taken
 };
 
 // For each count of the first outcomes, what it costs at least that earlier requests' snaps had
@@ -40,6 +41,7 @@ struct Seen {
   std::span<const int> behind;        // one more than outcomes
   std::span<const int> started;       // ids of the snaps started and not decided, oldest first
   std::optional<int> pending;         // id of the oldest snap queued, which has not ended
+  int newestStarted = 0;              // the same as an outcome's, for the pending snap
   int settled = 0;                    // so many of `started` have ended or were lost
 };
 

@@ -39,6 +39,12 @@ class StartedSnaps {
     return count;
   }
 
+  // The last that may have been started, or `otherwise`.
+  std::uint32_t Newest(std::uint32_t otherwise) const {
+    const std::lock_guard lock(mutex_);
+    return added_ == 0 ? otherwise : ids_[(added_ - 1) % kCapacity];
+  }
+
   // How many of those the board surely had.
   int Queued(std::uint32_t first) const {
     const std::lock_guard lock(mutex_);
