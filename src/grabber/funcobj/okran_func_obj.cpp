@@ -1,6 +1,7 @@
 #include "grabber/funcobj/okran_func_obj.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "grabber/funcobj/grabber_request.h"
 #include "os/clock.h"
@@ -10,6 +11,8 @@ namespace qx {
 namespace {
 
 constexpr int kAbortTimeout_ms = 1000;
+// As long as a snap takes to be handed to the board, at the most.
+constexpr std::chrono::milliseconds kStartPatience{100};
 constexpr int kEventWait_ms = 200;
 constexpr char kInitFailed[] = "%s(%d) failed (exception: %s(%d))\n";
 
@@ -336,6 +339,10 @@ snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
     const int startedBefore = startedSnaps_.Queued(own);
     SnapOutcome next = AwaitOutcome(request, std::nullopt);
     if (next.result == kSdkWaitAborted) {
+      // A snap that the worker is handing to the board may end any moment: look again then.
+      if (startedSnaps_.Count(own) > startedBefore && startedSnaps_.AwaitQueued(kStartPatience)) {
+        continue;
+      }
       seen.settled = startedBefore;  // nothing is queued: those have all ended or were lost
       break;
     }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <span>
@@ -23,9 +25,19 @@ class StartedSnaps {
   }
   // Once the board has it, or not.
   void Started(bool queued) {
-    const std::lock_guard lock(mutex_);
-    if (!queued) --added_;
-    queued_ = added_;
+    {
+      const std::lock_guard lock(mutex_);
+      if (!queued) --added_;
+      queued_ = added_;
+    }
+    settled_.notify_all();
+  }
+
+  // Until the board has each snap that is being started, or `patience` has passed. True when it
+  // has them.
+  bool AwaitQueued(std::chrono::milliseconds patience) const {
+    std::unique_lock lock(mutex_);
+    return settled_.wait_for(lock, patience, [this] { return queued_ == added_; });
   }
 
   // The snaps from `first` on that may have been started, as offsets from it, oldest first.
@@ -51,6 +63,12 @@ class StartedSnaps {
     return CountFrom(first, queued_);
   }
 
+  // How many from `first` on may have been started.
+  int Count(std::uint32_t first) const {
+    const std::lock_guard lock(mutex_);
+    return CountFrom(first, added_);
+  }
+
  private:
   // Ids wrap, so an id is from `first` on when its distance from it is not negative.
   int CountFrom(std::uint32_t first, std::uint64_t end) const {
@@ -63,6 +81,7 @@ class StartedSnaps {
   }
 
   mutable std::mutex mutex_;
+  mutable std::condition_variable settled_;
   std::array<std::uint32_t, kCapacity> ids_{};
   std::uint64_t added_ = 0;
   std::uint64_t queued_ = 0;  // the first so many of those added
