@@ -108,10 +108,10 @@ bool CqxSDKGrabberFuncObj::StartAcquisition(const CProcHead& request, const CGra
   snap.buffer = request.layout->Data();
   snap.size = request.layout->DataSize();
   snap.id = SnapIdOf(request);
-  startedSnaps_.Starting(snap.id);
-  const bool queued = sdk_.StartSnap(snap) == 0;
-  startedSnaps_.Started(queued);
-  return queued;
+  StartedSnaps::Start start(startedSnaps_, snap.id);
+  if (sdk_.StartSnap(snap) != 0) return false;
+  start.Queued();
+  return true;
 }
 
 int CqxSDKGrabberFuncObj::DeviceControl(DeviceControlCode code, std::span<const int>) {

@@ -18,20 +18,21 @@ class StartedSnaps {
  public:
   static constexpr int kCapacity = kSdkMaxQueuedSnaps;  // more than can be pending at once
 
-  // Before the snap is handed to the board, which may end it before it returns.
-  void Starting(std::uint32_t id) {
-    const std::lock_guard lock(mutex_);
-    ids_[added_++ % kCapacity] = id;
-  }
-  // Once the board has it, or not.
-  void Started(bool queued) {
-    {
-      const std::lock_guard lock(mutex_);
-      if (!queued) --added_;
-      queued_ = added_;
-    }
-    settled_.notify_all();
-  }
+  // The worker's record of one snap while it hands it to the board, which may end the snap before
+  // it returns. Afterwards the snap has been started if Queued() was called.
+  class Start {
+   public:
+    Start(StartedSnaps& snaps, std::uint32_t id) : snaps_(snaps) { snaps_.Begin(id); }
+    Start(const Start&) = delete;
+    Start& operator=(const Start&) = delete;
+    ~Start() { snaps_.End(queued_); }
+
+    void Queued() { queued_ = true; }
+
+   private:
+    StartedSnaps& snaps_;
+    bool queued_ = false;
+  };
 
   // Until the board has each snap that is being started, or `patience` has passed. True when it
   // has them.
@@ -70,6 +71,19 @@ class StartedSnaps {
   }
 
  private:
+  void Begin(std::uint32_t id) {
+    const std::lock_guard lock(mutex_);
+    ids_[added_++ % kCapacity] = id;
+  }
+  void End(bool queued) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!queued) --added_;
+      queued_ = added_;
+    }
+    settled_.notify_all();
+  }
+
   // Ids wrap, so an id is from `first` on when its distance from it is not negative.
   int CountFrom(std::uint32_t first, std::uint64_t end) const {
     int count = 0;
