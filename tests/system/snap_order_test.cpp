@@ -239,11 +239,12 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
          {{host::kResultTimeout}, {host::kResultAborted}, outcome, {host::kResultAborted}},
          shift});
   }
-  for (int ahead = 2; ahead <= 5; ++ahead) {
-    cases.push_back({"id " + std::to_string(ahead) + " ahead",
-                     [ahead](board::BoardControl& board) { board.ShiftNextFrameId(ahead); },
-                     {{host::kResultAborted}},
-                     2});
+  for (const int difference : {2, 3, 4, 5, -2, -3, -4, -5}) {
+    cases.push_back(
+        {"id off by " + std::to_string(difference),
+         [difference](board::BoardControl& board) { board.ShiftNextFrameId(difference); },
+         {{host::kResultAborted}},
+         2});
   }
   // The second snap's request is delivered when an outcome carries its id: the first snap's, which
   // names it, while its own snap has ended as well.
