@@ -37,12 +37,14 @@ RequestHandles::RequestHandles(Component request)
       channelCount(request["Image/ChannelCount"]),
       channelOffset(request["Image/ChannelOffset"]),
       pixelPitch(request["Image/PixelPitch"]),
-      linePitch(request["Image/LinePitch"]) {}
+      linePitch(request["Image/LinePitch"]),
+      stepResults(request.Find("Info/ImageProcessingResults")) {}
 
 Frame::Frame(int requestNumber, const RequestHandles& request, Component unlockMethod)
     : requestNumber_(requestNumber),
       result_(static_cast<RequestResult>(request.result.Get())),
       list_(request.list),
+      stepResults_(request.stepResults),
       unlockMethod_(unlockMethod) {
   if (result_ == kResultOk || result_ == kResultIncomplete) image_ = ReadPicture(request);
 }
@@ -67,6 +69,7 @@ void Frame::Swap(Frame& other) noexcept {
   std::swap(result_, other.result_);
   std::swap(image_, other.image_);
   std::swap(list_, other.list_);
+  std::swap(stepResults_, other.stepResults_);
   std::swap(unlockMethod_, other.unlockMethod_);
 }
 

@@ -27,6 +27,7 @@ struct RequestHandles {
   Component list, result;
   Component data, size, format, width, height;
   Component channelCount, channelOffset, pixelPitch, linePitch;
+  std::optional<Component> stepResults;  // a list of the steps' results, where the request has one
 };
 
 class Frame {
@@ -47,7 +48,8 @@ class Frame {
 
   // Below the request's list: frame["Info/FrameNr"].
   Component operator[](std::string_view path) const { return list_[path]; }
-  std::optional<Component> Find(std::string_view path) const { return list_.Find(path); }
+  // The list of what each processing step did, TImageProcessingResult values; none without it.
+  const std::optional<Component>& StepResults() const { return stepResults_; }
 
   // Gives the request back to the driver. Does nothing the second time.
   void Unlock();
@@ -59,6 +61,7 @@ class Frame {
   RequestResult result_ = kResultOk;
   Picture image_;
   Component list_;
+  std::optional<Component> stepResults_;
   Component unlockMethod_;  // Invalid once the request is given back.
 };
 

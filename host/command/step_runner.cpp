@@ -9,6 +9,7 @@
 #include "host/command/printing.h"
 #include "host/path.h"
 #include "host/picture_file.h"
+#include "qx/image_processing_result.h"
 #include "qx/user_data_access.h"
 
 namespace qx::host {
@@ -84,13 +85,12 @@ constexpr char kErrorResultMeaning[] =
 constexpr char kFailedStepMeaning[] =
     ": the driver's log tells why, and QX_DEBUG_OUTPUT=1 shows it on standard error";
 
-// The values of a request's "Info/ImageProcessingResults".
-enum StepResult : int { kNotActive, kApplied, kFailed, kSkipped, kNotApplicable };
-
 // The results that leave a frame as its settings ask: a step that is off or was applied, one that
 // is left out of this frame by design (the "ProcessLatestOnly" mode, or a calibration that has
 // already ended), or one that does not apply to the buffer. Any other spoils the frame.
-constexpr StepResult kGoodStepResults[] = {kNotActive, kApplied, kSkipped, kNotApplicable};
+constexpr TImageProcessingResult kGoodStepResults[] = {
+    TImageProcessingResult::kNotActive, TImageProcessingResult::kApplied,
+    TImageProcessingResult::kSkipped, TImageProcessingResult::kNotApplicable};
 
 void CollectWritable(Component list, std::vector<Component>& properties) {
   for (const Component entry : list.Entries()) {
@@ -111,10 +111,10 @@ void Save(const Picture& picture, std::string_view pattern, int number) {
 // Each as "FlatFieldFilter Failed", in the order of the chain.
 std::vector<std::string> SpoilingSteps(const Frame& frame) {
   std::vector<std::string> steps;
-  const auto results = frame.Find("Info/ImageProcessingResults");
+  const std::optional<Component>& results = frame.StepResults();
   if (!results) return steps;
   for (const Component step : results->Entries()) {
-    if (!std::ranges::count(kGoodStepResults, step.Get())) {
+    if (!std::ranges::count(kGoodStepResults, static_cast<TImageProcessingResult>(step.Get()))) {
       steps.push_back(step.Name() + ' ' + step.GetText());
     }
   }

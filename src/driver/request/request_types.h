@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "qx/handles.h"
+#include "qx/image_processing_result.h"
 
 namespace qx {
 
@@ -28,8 +29,6 @@ enum class TRequestResult : int {
 };
 
 enum class TImageRequestControlMode { kManual, kLive, kCounting, kTrial, kUpdateBufferLayout };
-
-enum class TImageProcessingResult { kNotActive, kApplied, kFailed, kSkipped, kNotApplicable };
 
 // The number of the request that only works out buffer layouts, and never captures.
 inline constexpr int kLayoutRequestNumber = -1;
