@@ -24,6 +24,9 @@ class Matcher {
     };
     for (int j = 0; j < outcomes_; ++j) limit_[j] = startedBy(seen.outcomes[j].newestStarted);
     pendingLimit_ = startedBy(seen.newestStarted);
+    pendingStarted_ =
+        seen.pending && std::ranges::find(seen.started.first(started_), *seen.pending) !=
+                            seen.started.first(started_).end();
     for (int j = outcomes_ - 1; j >= 0; --j) {
       for (int q = 0; q < started_; ++q) rest_[j][q] = Rest(j, q);
     }
@@ -86,7 +89,9 @@ class Matcher {
           }
         } else if (seen_.pending) {
           for (int q = 0; q < pendingLimit_; ++q) {
-            visit(Way{before + q + (seen_.started[q] != *seen_.pending), b, d, q});
+            if (const int mismatch = PendingMismatch(q); mismatch < kNever) {
+              visit(Way{before + q + mismatch, b, d, q});
+            }
           }
         } else {
           visit(Way{before + SettledAfter(-1), b, d, -1});
@@ -148,6 +153,13 @@ class Matcher {
   int Misnumbered(int outcome, int position) const {
     return seen_.outcomes[outcome].id != seen_.started[position] ? 1 : 0;
   }
+  // The pending snap has not ended, so it carries the id it was started with and stands where
+  // that id does. One that is not among the started snaps is an earlier request's, still queued,
+  // which holds up any of them.
+  int PendingMismatch(int position) const {
+    if (seen_.started[position] == *seen_.pending) return 0;
+    return pendingStarted_ ? kNever : 1;
+  }
   int Rank(int outcome) const { return static_cast<int>(seen_.outcomes[outcome].report); }
   // Abort reports least, then a wait, then each report from the least.
   int Key(const Decision& candidate) const {
@@ -178,7 +190,9 @@ class Matcher {
       }
     } else if (seen_.pending) {
       for (int q = position + 1; q < pendingLimit_; ++q) {
-        least = std::min(least, q - position - 1 + (seen_.started[q] != *seen_.pending));
+        if (const int mismatch = PendingMismatch(q); mismatch < kNever) {
+          least = std::min(least, q - position - 1 + mismatch);
+        }
       }
     } else {
       least = SettledAfter(position);
@@ -191,6 +205,7 @@ class Matcher {
   int started_;
   std::array<int, kMaxOutcomes> limit_{};  // of each outcome's positions
   int pendingLimit_ = 0;
+  bool pendingStarted_ = false;  // the pending snap is one of `started`
   std::array<std::array<int, kMaxStarted>, kMaxOutcomes> rest_{};
 };
 
