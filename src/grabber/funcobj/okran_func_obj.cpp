@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <span>
 
 #include "grabber/funcobj/grabber_request.h"
 #include "os/clock.h"
@@ -42,6 +43,18 @@ void ProgramTrigger(SdkDevice& device, const Trigger& trigger) {
 int TimeLeft_ms(int timeout_ms, const CStopWatch& waited) {
   if (timeout_ms == 0) return 0;
   return std::max(timeout_ms - static_cast<int>(waited.Elapsed() * 1000), 1);
+}
+
+// How far `id` lies after `reference`; ids wrap.
+std::int32_t Offset(std::uint32_t id, std::uint32_t reference) {
+  return static_cast<std::int32_t>(id - reference);
+}
+
+snap_match::Report ReportOf(int result, bool arrived) {
+  if (!arrived) return snap_match::Report::kFailed;
+  if (result == kSdkOk) return snap_match::Report::kWhole;
+  return result == kSdkImageIncomplete ? snap_match::Report::kIncomplete
+                                       : snap_match::Report::kFailed;
 }
 
 // Runs a part of the set-up whose failure is only logged.
@@ -183,11 +196,15 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
   };
 
   const std::uint32_t own = SnapIdOf(request);
+  deciding_ = own;
+  std::erase_if(named_,
+                [own](const SnapOutcome& named) { return Offset(named.info.snapId, own) < 0; });
+  bool rematched = false;
   for (bool mustWait = false;;) {
     while (!ahead_.empty() && IsStray(ahead_.front().info.snapId)) ForgetOldestAhead(0);
     if (ahead_.empty() || mustWait) {
       SnapOutcome outcome = wait();
-      if (outcome.result == kSdkWaitAborted) return kSdkWaitAborted;  // no snap is outstanding
+      if (outcome.noneOutstanding) return kSdkWaitAborted;
       if (!outcome.arrived && outcome.result == kSdkTimeout) {
         snapInfo_ = outcome.info;
         switch (OwnerOf(outcome.info.snapId, request)) {
@@ -195,6 +212,12 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
             ForgetAhead();  // all came before this request's snap
             return EndTimedOutSnap(request);
           case SnapOwner::kLaterRequest:
+            // Its snap has ended or was lost, and what is kept may be its own: match again, now
+            // that the board shows a later snap queued.
+            if (!ahead_.empty() && !std::exchange(rematched, true)) {
+              mustWait = false;
+              continue;
+            }
             ForgetAhead();
             return kSdkTimeout;  // that snap stays queued
           case SnapOwner::kEarlierRequest:
@@ -258,7 +281,7 @@ auto COkranFuncObj::TakeNextIfOwn(const CProcHead& request) -> std::optional<Sna
     if (next == std::ssize(ahead_) || ahead_[next].info.snapId != own) return std::nullopt;
     if (next + 1 == std::ssize(ahead_)) {
       SnapOutcome following = AwaitOutcome(request, std::nullopt);
-      if (following.result != kSdkWaitAborted && following.result != kSdkTimeout) {
+      if (!following.noneOutstanding && following.result != kSdkTimeout) {
         TakeAhead(std::move(following));
         continue;
       }
@@ -269,7 +292,7 @@ auto COkranFuncObj::TakeNextIfOwn(const CProcHead& request) -> std::optional<Sna
       return std::nullopt;  // one that comes twice or goes back: for the matching
     }
     const SnapOutcome taken = ahead_[next];
-    ahead_.erase(ahead_.begin(), ahead_.begin() + next + 1);
+    EraseAhead(next + 1);
     behind_.assign(ahead_.size() + 1, snap_match::kNever);
     behind_.front() = 0;  // the rest is to come
     return taken;
@@ -284,25 +307,53 @@ void COkranFuncObj::LeaveBehind(const snap_match::Behind& behind, std::uint32_t 
       std::ranges::find_if(behind_, [](int cost) { return cost < snap_match::kNever; });
   auto gone = first - behind_.begin();
   if (gone > 0 && static_cast<std::int32_t>(ahead_[gone - 1].info.snapId - decided) > 0) --gone;
-  ahead_.erase(ahead_.begin(), ahead_.begin() + gone);
+  EraseAhead(gone);
   behind_.erase(behind_.begin(), behind_.begin() + gone);
 }
 
 // The oldest outcome kept goes; `cost` is what explaining it by no snap costs.
 void COkranFuncObj::ForgetOldestAhead(int cost) {
-  ahead_.erase(ahead_.begin());
+  EraseAhead(1);
   behind_[1] = std::min(behind_[1], behind_[0] + cost);
   behind_.erase(behind_.begin());
 }
 
 void COkranFuncObj::ForgetAhead() {
-  ahead_.clear();
+  EraseAhead(std::ssize(ahead_));
   behind_.assign(1, 0);
 }
 
-// The outcome that decides the request.
-int COkranFuncObj::Deliver(CProcHead& request, const CGrabberData& data,
-                           const SnapOutcome& outcome) {
+// The first `count` kept outcomes go. Those with the id of the request being decided or a later
+// one are noted, as that request's snap may be the one that ended so.
+void COkranFuncObj::EraseAhead(std::ptrdiff_t count) {
+  for (const SnapOutcome& outcome : std::span(ahead_).first(count)) {
+    if (Offset(outcome.info.snapId, deciding_) < 0) continue;
+    if (named_.size() == named_.capacity()) named_.erase(named_.begin());
+    named_.push_back(outcome);
+  }
+  ahead_.erase(ahead_.begin(), ahead_.begin() + count);
+}
+
+// Of `outcome` and every outcome seen that carries `snapId`, the one that reports least: which of
+// them is the snap's own may be in doubt, and a doubt may cost a frame but never reports one as
+// whole that is not.
+auto COkranFuncObj::LeastNaming(std::uint32_t snapId, const SnapOutcome& outcome) const
+    -> SnapOutcome {
+  const SnapOutcome* least = &outcome;
+  const auto weigh = [&](const SnapOutcome& other) {
+    if (other.info.snapId == snapId &&
+        ReportOf(other.result, other.arrived) < ReportOf(least->result, least->arrived)) {
+      least = &other;
+    }
+  };
+  std::ranges::for_each(ahead_, weigh);
+  std::ranges::for_each(named_, weigh);
+  return *least;
+}
+
+// The outcome that decides the request, unless another that names it reports less.
+int COkranFuncObj::Deliver(CProcHead& request, const CGrabberData& data, const SnapOutcome& taken) {
+  const SnapOutcome outcome = LeastNaming(SnapIdOf(request), taken);
   snapInfo_ = outcome.info;
   if (outcome.lines) keptLines_ = outcome.lines;
   if (!outcome.arrived) return outcome.result;
@@ -338,7 +389,7 @@ snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
     if (open >= kLookAhead || ahead_.size() == ahead_.capacity()) break;
     const int startedBefore = startedSnaps_.Queued(own);
     SnapOutcome next = AwaitOutcome(request, std::nullopt);
-    if (next.result == kSdkWaitAborted) {
+    if (next.noneOutstanding) {
       // A snap that the worker is handing to the board may end any moment: look again then.
       if (startedSnaps_.Count(own) > startedBefore && startedSnaps_.AwaitQueued(kStartPatience)) {
         continue;
@@ -357,12 +408,8 @@ snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
   std::array<snap_match::Outcome, kSdkMaxQueuedSnaps> outcomes;
   for (int i = 0; i < std::ssize(ahead_); ++i) {
     const SnapOutcome& outcome = ahead_[i];
-    const bool whole = outcome.arrived && outcome.result == kSdkOk;
-    const bool incomplete = outcome.arrived && outcome.result == kSdkImageIncomplete;
     outcomes[i] = {.id = offset(outcome.info.snapId),
-                   .report = whole        ? snap_match::Report::kWhole
-                             : incomplete ? snap_match::Report::kIncomplete
-                                          : snap_match::Report::kFailed,
+                   .report = ReportOf(outcome.result, outcome.arrived),
                    .newestStarted = offset(outcome.newestStarted)};
   }
   std::array<int, StartedSnaps::kCapacity> started;
@@ -379,6 +426,10 @@ auto COkranFuncObj::AwaitOutcome(const CProcHead& request, std::optional<int> ti
   SnapOutcome outcome{.info = {.snapId = SnapIdOf(request)}};
   outcome.result = timeout_ms ? sdk_.WaitForSnap(*timeout_ms, outcome.info, &outcome.arrived)
                               : sdk_.PollSnap(outcome.info, &outcome.arrived);
+  // A wait that ends the oldest snap with that code tells of it in the record, as any failed wait
+  // does; one that had nothing to wait for leaves the record as it is.
+  outcome.noneOutstanding = outcome.result == kSdkWaitAborted &&
+                            outcome.info.result != static_cast<std::uint16_t>(kSdkWaitAborted);
   return outcome;
 }
 

@@ -65,6 +65,8 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
   void LeaveBehind(const snap_match::Behind& behind, std::uint32_t decided);
   void ForgetOldestAhead(int cost);
   void ForgetAhead();
+  void EraseAhead(std::ptrdiff_t count);
+  SnapOutcome LeastNaming(std::uint32_t snapId, const SnapOutcome& outcome) const;
   snap_match::Decision Match(const CProcHead& request);
   SnapOutcome AwaitOutcome(const CProcHead& request, std::optional<int> timeout_ms);
   int JudgeOwnFrame(CProcHead& request, const CGrabberData& data, int result);
@@ -87,8 +89,10 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
   Programmed<ScanMode> scanMode_;
   std::atomic<bool> softwareTrigger_ = false;  // tells the image generator to fire it
 
-  // The image generator's own: the lines of a kept incomplete frame, for the request it decides.
+  // The image generator's own: the lines of a kept incomplete frame, for the request it decides,
+  // and that request's snap id.
   std::optional<std::optional<int>> keptLines_;
+  std::uint32_t deciding_ = 0;
 
   std::mutex eventThreadMutex_;  // any thread may start or stop it
   CThread eventThread_;

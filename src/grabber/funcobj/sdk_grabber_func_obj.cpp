@@ -39,6 +39,7 @@ CqxSDKGrabberFuncObj::CqxSDKGrabberFuncObj(CDriver& owner, std::string className
     : CGrabberFuncObj(owner, std::move(className)), sdk_(sdk) {
   strays_.reserve(kSdkMaxQueuedSnaps);  // so that noting one never allocates
   ahead_.reserve(kSdkMaxQueuedSnaps);
+  named_.reserve(kSdkMaxQueuedSnaps);
   behind_.reserve(kSdkMaxQueuedSnaps + 1);
   imageGenerator_.SetPriority(ThreadPriority::kTimeCritical);
   if (!imageGenerator_.Start([this](std::stop_token stop) { ThreadImageGenerator(stop); },
@@ -143,6 +144,7 @@ void CqxSDKGrabberFuncObj::ThreadImageGenerator(std::stop_token stop) {
       // Cleared here and not by the aborting thread: a wait that ended just before the abort could
       // keep an outcome again, and every later request would then be matched with the wrong frame.
       ahead_.clear();
+      named_.clear();
       behind_.assign(1, 0);
       ForgetStrays();
       abortMarkPassed_.Set();

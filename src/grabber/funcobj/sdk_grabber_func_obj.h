@@ -48,6 +48,8 @@ class CqxSDKGrabberFuncObj : public CGrabberFuncObj {
     SdkSnapInfo info{};
     std::optional<int> lines;         // of an incomplete frame taken ahead, as the board told then
     std::uint32_t newestStarted = 0;  // id of the last snap that the board may have had by then
+    // With kSdkWaitAborted: no snap was outstanding. Otherwise that code ended the oldest snap.
+    bool noneOutstanding = false;
   };
 
   // The id that the request's snap is started with.
@@ -71,6 +73,9 @@ class CqxSDKGrabberFuncObj : public CGrabberFuncObj {
   // The image generator's own.
   SdkSnapInfo snapInfo_{};          // of the outcome that decides the request
   std::vector<SnapOutcome> ahead_;  // taken from the board, not yet given to a request
+  // Outcomes that left those while they carried the id of a request not yet decided, which weighs
+  // them when it is delivered.
+  std::vector<SnapOutcome> named_;
   // For each count of the first of those: what it costs at least that earlier requests' snaps
   // had just those (see snap_matcher.h).
   std::vector<int> behind_ = {0};
