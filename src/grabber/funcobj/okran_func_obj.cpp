@@ -273,7 +273,7 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
 // still be queued behind it. So capture leaves the matching once the board is back in step.
 auto COkranFuncObj::TakeNextIfOwn(const CProcHead& request) -> std::optional<SnapOutcome> {
   const std::uint32_t own = SnapIdOf(request);
-  const auto later = [own](std::uint32_t id) { return static_cast<std::int32_t>(id - own) > 0; };
+  const auto later = [own](std::uint32_t id) { return Offset(id, own) > 0; };
   const auto finite = [](int cost) { return cost < snap_match::kNever; };
   for (;;) {
     if (std::ranges::count_if(behind_, finite) != 1) return std::nullopt;
@@ -306,7 +306,7 @@ void COkranFuncObj::LeaveBehind(const snap_match::Behind& behind, std::uint32_t 
   const auto first =
       std::ranges::find_if(behind_, [](int cost) { return cost < snap_match::kNever; });
   auto gone = first - behind_.begin();
-  if (gone > 0 && static_cast<std::int32_t>(ahead_[gone - 1].info.snapId - decided) > 0) --gone;
+  if (gone > 0 && Offset(ahead_[gone - 1].info.snapId, decided) > 0) --gone;
   EraseAhead(gone);
   behind_.erase(behind_.begin(), behind_.begin() + gone);
 }
@@ -379,7 +379,7 @@ void COkranFuncObj::TakeAhead(SnapOutcome outcome) {
 snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
   constexpr int kLookAhead = 8;  // outcomes not yet attributed; enough for two faults in a row
   const std::uint32_t own = SnapIdOf(request);
-  const auto offset = [own](std::uint32_t id) { return static_cast<std::int32_t>(id - own); };
+  const auto offset = [own](std::uint32_t id) { return Offset(id, own); };
 
   snap_match::Seen seen;
   for (;;) {
