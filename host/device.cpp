@@ -2,11 +2,20 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "host/path.h"
 
 namespace qx::host {
+namespace {
+
+// The mode of request control 0, by which a capture requests.
+constexpr std::string_view kRequestModePath = "ImagingSubsystem/ImageRequestCtrl/Base/Mode";
+constexpr char kLayoutOnlyMode[] = "UpdateBufferLayout";
+
+}  // namespace
 
 Device::Device(Component entry, Component driverData, std::function<void()> close)
     : state_(std::make_unique<State>(std::move(close))),
@@ -84,6 +93,15 @@ int Device::Capture(int count, const FrameHandler& handle, const std::atomic<boo
 }
 
 int Device::RunCapture(int count, const FrameHandler& handle, const std::atomic<bool>* stop) {
+  // A request of that mode is never queued, so that a wait for it would never end.
+  if (const auto mode = driverData_.Find(kRequestModePath);
+      mode && mode->GetText() == kLayoutOnlyMode) {
+    throw Error(kErrExecutionProhibited, entry_.Name(),
+                std::string(kRequestModePath) + " is '" + kLayoutOnlyMode +
+                    "': a request only computes the layout of its buffer, into "
+                    "Info/CurrentRequestLayout, and no frame comes back; set it to 'Manual' to "
+                    "grab");
+  }
   const int requestCount = requests_.Count();
   const int resultQueue = resultQueue_.Get();
   int requested = 0;

@@ -50,7 +50,8 @@ class Device {
   Frame Grab();
 
   // Captures `count` frames with all requests in flight, and returns how many were handled: fewer
-  // only if `*stop` was set. However it ends, it leaves no request in flight.
+  // only if `*stop` was set. However it ends, it leaves no request in flight. Throws at once when
+  // request control 0 is in the mode "UpdateBufferLayout", in which no frame would come.
   int Capture(int count, const FrameHandler& handle, const std::atomic<bool>* stop = nullptr);
 
  private:

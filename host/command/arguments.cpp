@@ -26,8 +26,14 @@ A path is looked up below DriverData, then below the setting Base. Device/... is
 device's entry, and Request/... the request grabbed last. A '/' inside parentheses, which
 may nest, belongs to the name. The first step that is not on Device/... opens the device.
 
+A grab says what decides a frame that times out, and when the capture area is empty. In
+the request mode UpdateBufferLayout it refuses at once: a request then only computes the
+buffer's layout into Info/CurrentRequestLayout. Where the driver keeps no reason,
+QX_DEBUG_OUTPUT=1 shows its log on standard error.
+
 Exit status: 0; 1 when the driver cannot look for boards, a step fails, a method returns a
-negative code, a frame is not OK or a processing step failed on it; 2 for bad usage.
+negative code, a frame is not OK or a processing step failed on it; 2 for bad usage. The
+steps after a grab whose frames all came, with a processing step that failed, still run.
 
 Examples:
   qxhost --get /

@@ -72,6 +72,7 @@ void RunSteps(const Plugin& plugin, const Arguments& arguments) {
     }
     if (interrupted) throw std::runtime_error("interrupted");
   }
+  runner.Finish();
 }
 
 void Run(const Arguments& arguments) {

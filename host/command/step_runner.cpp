@@ -77,13 +77,28 @@ bool IsLockedUserData(Component deviceEntry, Component property) {
   return false;
 }
 
-// For frames whose result is "Error", which come without a reason.
-constexpr char kErrorResultMeaning[] =
-    "; 'Error' means that the board could not capture the frame: the driver's log tells more, and "
-    "QX_DEBUG_OUTPUT=1 shows it on standard error";
-// A request keeps no reason for a step that failed; the driver logs it as the step fails.
-constexpr char kFailedStepMeaning[] =
-    ": the driver's log tells why, and QX_DEBUG_OUTPUT=1 shows it on standard error";
+// The driver keeps no reason for a frame that is only "Error" or a step that failed: it logs one,
+// and by default its log goes nowhere.
+constexpr char kDebugOutputHint[] = "QX_DEBUG_OUTPUT=1 shows the driver's reason on standard error";
+
+// The settings of the request control by which a grab requests.
+constexpr std::string_view kUsedSettingPath = "ImagingSubsystem/ImageRequestCtrl/Base/Setting";
+constexpr std::string_view kDefaultSetting = "Base";
+
+// The steps that correct with a calibration of their own, and the block that holds it, which is
+// empty until the step has been calibrated.
+struct CalibratedStep {
+  std::string_view name;
+  const char* calibration;
+};
+
+constexpr CalibratedStep kCalibratedSteps[] = {
+    {"FlatFieldFilter", "DeviceSpecificData/FlatFieldFilterParameter"},
+    {"DarkCurrentFilter", "DeviceSpecificData/DarkCurrentFilterParameter"},
+};
+
+// The sides of a capture area that may be 0.
+constexpr const char* kSides[] = {"W", "H"};
 
 // The results that leave a frame as its settings ask: a step that is off or was applied, one that
 // is left out of this frame by design (the "ProcessLatestOnly" mode, or a calibration that has
@@ -108,26 +123,36 @@ void Save(const Picture& picture, std::string_view pattern, int number) {
   (file.ends_with(".png") ? WritePng : WriteRaw)(picture, file);
 }
 
-// Each as "FlatFieldFilter Failed", in the order of the chain.
-std::vector<std::string> SpoilingSteps(const Frame& frame) {
-  std::vector<std::string> steps;
+struct FailedStep {
+  std::string name;
+  std::string result;
+};
+
+// In the order of the chain.
+std::vector<FailedStep> SpoilingSteps(const Frame& frame) {
+  std::vector<FailedStep> steps;
   const std::optional<Component>& results = frame.StepResults();
   if (!results) return steps;
   for (const Component step : results->Entries()) {
     if (!std::ranges::count(kGoodStepResults, static_cast<TImageProcessingResult>(step.Get()))) {
-      steps.push_back(step.Name() + ' ' + step.GetText());
+      steps.push_back({step.Name(), step.GetText()});
     }
   }
   return steps;
 }
 
+template <typename T>
+void AddOnce(std::vector<T>& values, const T& value) {
+  if (std::ranges::find(values, value) == values.end()) values.push_back(value);
+}
+
 void Report(std::ostream& out, const Frame& frame, int number,
-            const std::vector<std::string>& spoilingSteps) {
+            const std::vector<FailedStep>& spoilingSteps) {
   out << "frame " << number << ": " << frame.ResultText();
   if (const Picture& image = frame.Image(); frame.HasImage()) {
     out << ' ' << image.FormatName() << ' ' << image.width << 'x' << image.height;
   }
-  for (const std::string& step : spoilingSteps) out << "; " << step;
+  for (const FailedStep& step : spoilingSteps) out << "; " << step.name << ' ' << step.result;
   out << std::endl;
 }
 
@@ -242,12 +267,16 @@ void StepRunner::Grab(int count, const std::string& filePattern) {
   Device& device = OpenDevice();
   int failed = 0;
   int spoiled = 0;
-  bool anyError = false;
+  std::vector<RequestResult> failures;   // Of the frames that are not OK, each once.
+  std::vector<std::string> failedSteps;  // Each once, in the order of the chain.
   const auto handle = [&](const Frame& frame, int number) {
-    const std::vector<std::string> spoilingSteps = SpoilingSteps(frame);
-    if (!frame.IsOk()) ++failed;
+    const std::vector<FailedStep> spoilingSteps = SpoilingSteps(frame);
+    if (!frame.IsOk()) {
+      ++failed;
+      AddOnce(failures, frame.Result());
+    }
     if (!spoilingSteps.empty()) ++spoiled;
-    if (frame.Result() == kResultError) anyError = true;
+    for (const FailedStep& step : spoilingSteps) AddOnce(failedSteps, step.name);
     if (!filePattern.empty() && frame.HasImage()) Save(frame.Image(), filePattern, number);
     if (!filePattern.empty() || !frame.IsOk() || !spoilingSteps.empty()) {
       Report(out_, frame, number, spoilingSteps);
@@ -263,14 +292,101 @@ void StepRunner::Grab(int count, const std::string& filePattern) {
   out_ << summary;
   std::string faults;
   if (failed > 0) {
-    faults = FramesThat(failed, handled, "were not OK") + (anyError ? kErrorResultMeaning : "");
+    faults = FramesThat(failed, handled, "were not OK");
+    for (const RequestResult result : failures) faults += ResultMeaning(result);
   }
   if (spoiled > 0) {
     faults += (faults.empty() ? "" : "; ") +
-              FramesThat(spoiled, handled, "had a processing step that failed") +
-              kFailedStepMeaning;
+              FramesThat(spoiled, handled, "had a processing step that failed") + ": " +
+              StepFailureHints(failedSteps);
   }
-  if (!faults.empty()) throw Error(kErrExecutionFailed, "--grab", faults);
+  if (failed > 0) throw Error(kErrExecutionFailed, "--grab", faults);
+  // Each frame came, so the later steps still have something to work on.
+  if (spoiled > 0 && !laterFailure_) laterFailure_ = Error(kErrExecutionFailed, "--grab", faults);
+}
+
+void StepRunner::Finish() {
+  if (laterFailure_) throw *std::exchange(laterFailure_, std::nullopt);
+}
+
+std::optional<Component> StepRunner::FindInSetting(const std::string& path,
+                                                   std::string* userPath) const {
+  const Component data = device_->DriverData();
+  const auto used = data.Find(kUsedSettingPath);
+  const std::string setting = used ? used->GetText() : std::string(kDefaultSetting);
+  if (userPath) {
+    *userPath =
+        setting == kDefaultSetting ? path : "ImagingSubsystem/Setting/" + setting + '/' + path;
+  }
+  return data.Find("ImagingSubsystem/Setting/" + setting + '/' + path);
+}
+
+std::string StepRunner::ResultMeaning(RequestResult result) const {
+  if (result == kResultError) {
+    const std::string empty = EmptyCaptureArea();
+    return "; 'Error' means that the board could not capture the frame: " +
+           (empty.empty() ? std::string(kDebugOutputHint)
+                          : "the capture area is empty, as " + empty + " is 0");
+  }
+  if (result != kResultTimeout) return "";
+  // As a wait of a method that times out says.
+  std::string path;
+  const auto timeout = FindInSetting("Camera/ImageRequestTimeout_ms", &path);
+  if (!timeout) return "";
+  std::string meaning = "; 'Timeout' means that the wait for a frame timed out after " +
+                        std::to_string(timeout->Get()) + " ms, as " + path + " says";
+  if (const auto trigger = FindInSetting("Camera/TriggerMode", &path);
+      trigger && trigger->Get() != 0) {
+    meaning += ", and " + path + " is '" + trigger->GetText() +
+               "', in which a frame waits for its trigger";
+  }
+  return meaning;
+}
+
+std::string StepRunner::EmptyCaptureArea() const {
+  // The camera's description gives the window, which the setting's own area may narrow.
+  std::vector<std::pair<std::optional<Component>, std::string>> areas;
+  if (const auto type = FindInSetting("Camera/Type")) {
+    const std::string path = "CameraDescriptions/" + type->GetText() + "/ActiveVideoAoi";
+    areas.emplace_back(device_->DriverData().Find(path), path);
+  }
+  if (const auto mode = FindInSetting("Camera/AoiMode"); mode && mode->GetText() == "User") {
+    std::string path;
+    auto area = FindInSetting("Camera/Aoi", &path);
+    areas.emplace_back(std::move(area), path);
+  }
+  for (const auto& [area, path] : areas) {
+    for (const char* side : kSides) {
+      const auto found = area ? area->Find(side) : std::nullopt;
+      if (found && found->Get() == 0) return path + '/' + side;
+    }
+  }
+  return "";
+}
+
+std::string StepRunner::StepFailureHints(const std::vector<std::string>& steps) const {
+  std::string hints;
+  std::vector<std::string> unexplained;
+  for (const std::string& step : steps) {
+    const auto calibrated = std::ranges::find(kCalibratedSteps, step, &CalibratedStep::name);
+    const auto calibration = calibrated == std::end(kCalibratedSteps)
+                                 ? std::nullopt
+                                 : device_->DriverData().Find(calibrated->calibration);
+    if (!calibration || !calibration->GetBytes().empty()) {
+      unexplained.push_back(step);
+      continue;
+    }
+    std::string mode;
+    FindInSetting("ImageProcessing/" + step + "/Mode", &mode);
+    const auto images = FindInSetting("ImageProcessing/" + step + "/CalibrationImageCount");
+    hints += (hints.empty() ? "" : "; ") + step +
+             " has no calibration: calibrate it first, with --set " + mode + "=Calibrate --grab " +
+             (images ? images->GetText() : "N");
+  }
+  if (!unexplained.empty()) {
+    hints += (hints.empty() ? "" : "; ") + std::string(kDebugOutputHint);
+  }
+  return hints;
 }
 
 }  // namespace qx::host

@@ -22,8 +22,11 @@ class StepRunner {
   StepRunner(Component entry, std::function<Device()> open, std::ostream& out,
              const std::atomic<bool>& interrupted);
 
-  // Throws an Error that names the step's path if the step fails.
+  // Throws an Error that names the step's path if the step fails. A grab whose frames all came,
+  // but with a processing step that failed, lets the later steps run: Finish() throws for it.
   void Run(const Step& step);
+  // After the last step: throws the failure that let the later steps run, if there was one.
+  void Finish();
 
  private:
   Device& OpenDevice();
@@ -35,6 +38,16 @@ class StepRunner {
   // Waits in slices, as long as the first parameter says. Nothing if the interrupt came first.
   std::optional<std::intptr_t> Await(Component method, int timeoutCode, std::span<UParam> params);
   void Grab(int count, const std::string& filePattern);
+  // A component of the setting by which a grab requests, and in `userPath` the path by which a
+  // step names it. Nothing where the setting has none.
+  std::optional<Component> FindInSetting(const std::string& path,
+                                         std::string* userPath = nullptr) const;
+  // What a result of frames that are not OK means here, as "; 'Timeout' means ...", or nothing.
+  std::string ResultMeaning(RequestResult result) const;
+  // The path of a side of the capture area that is 0, or nothing.
+  std::string EmptyCaptureArea() const;
+  // Why the processing steps named may have failed, and what to do.
+  std::string StepFailureHints(const std::vector<std::string>& steps) const;
 
   const Component entry_;
   const std::function<Device()> open_;
@@ -42,6 +55,7 @@ class StepRunner {
   const std::atomic<bool>& interrupted_;
   std::optional<Device> device_;
   std::vector<Component> writableWhileClosed_;  // Below the entry, before the device was opened.
+  std::optional<Error> laterFailure_;           // The first that let the later steps run.
 };
 
 }  // namespace qx::host

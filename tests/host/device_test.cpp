@@ -55,6 +55,20 @@ TEST(Device, AFrameHoldsItsRequestUntilItGoes) {
   EXPECT_FALSE(device.Wait({}));
 }
 
+// In that mode a real driver queues nothing, so that a capture would wait for ever.
+TEST(Device, CaptureRefusesTheModeThatOnlyComputesTheLayout) {
+  FakeDriver driver;
+  const HComponent mode = FakeDriver::Add("Data/ImagingSubsystem/ImageRequestCtrl/Base/Mode", 4);
+  qxPropAddTranslationEntry(mode, "Manual", UValue{0});
+  qxPropAddTranslationEntry(mode, "UpdateBufferLayout", UValue{4});
+  Device device = driver.Open();
+  EXPECT_THAT([&] { device.Capture(1, [](Frame&, int) {}); },
+              testing::ThrowsMessage<Error>(testing::HasSubstr("Info/CurrentRequestLayout")));
+  EXPECT_EQ(driver.idle.size(), 2u);
+  FakeDriver::Write(mode, 0);
+  EXPECT_EQ(device.Capture(1, [](Frame&, int) {}), 1);
+}
+
 TEST(Plugin, SaysWhatIsMissing) {
   EXPECT_THAT([] { Plugin{"absent.so"}; }, ThrowsCode(kErrLibraryNotFound));
   EXPECT_THAT([] { Plugin{"qxPropHandling.so"}; }, ThrowsCode(kErrSymbolNotFound));

@@ -41,6 +41,27 @@ TEST(HostMessages, QxhostSaysWhatTheDriverLeavesUnsaid) {
         "1"},
        "QX_DEBUG_OUTPUT=1",
        kErrExecutionFailed},
+      // One without pixels, of the camera's description or of the setting.
+      {{"--device", "OD0001", "--set", "CameraDescriptions/Digital_Generic/ActiveVideoAoi/W=0",
+        "--grab", "1"},
+       "the capture area is empty, as CameraDescriptions/Digital_Generic/ActiveVideoAoi/W is 0",
+       kErrExecutionFailed},
+      {{"--device", "OD0001", "--set", "Camera/AoiMode=User", "--set", "Camera/Aoi/H=0", "--grab",
+        "1"},
+       "the capture area is empty, as Camera/Aoi/H is 0",
+       kErrExecutionFailed},
+      // A frame that waits for an edge that never comes.
+      {{"--device", "OC0001", "--set", "Camera/TriggerMode=OnRisingEdge", "--set",
+        "Camera/ImageRequestTimeout_ms=50", "--grab", "1"},
+       "'Timeout' means that the wait for a frame timed out after 50 ms, as "
+       "Camera/ImageRequestTimeout_ms says, and Camera/TriggerMode is 'OnRisingEdge'",
+       kErrExecutionFailed},
+      // A request of this mode only computes a layout, and no frame would ever come.
+      {{"--device", "OD0001", "--set",
+        "ImagingSubsystem/ImageRequestCtrl/Base/Mode=UpdateBufferLayout", "--grab", "1"},
+       "ImagingSubsystem/ImageRequestCtrl/Base/Mode is 'UpdateBufferLayout': a request only "
+       "computes the layout of its buffer, into Info/CurrentRequestLayout, and no frame comes back",
+       kErrExecutionProhibited},
       // An option of the device, which it takes only while closed, and what it never takes.
       {{"--device", "OD0001", "--grab", "1", "--set", "Device/LoadSettings=NoLoad"},
        "before the device is opened, as the first step",
@@ -71,33 +92,51 @@ TEST(HostMessages, QxhostSaysWhatTheDriverLeavesUnsaid) {
   }
 }
 
-// The request's result stays OK, as the driver gives it.
+// The request's result stays OK, as the driver gives it, and the steps after the grab still run.
 TEST(HostMessages, FrameNamesTheProcessingStepsThatFailedOnIt) {
+  const std::string flatField =
+      "FlatFieldFilter has no calibration: calibrate it first, with --set "
+      "ImageProcessing/FlatFieldFilter/Mode=Calibrate --grab 5";
+  const std::string darkCurrent =
+      "DarkCurrentFilter has no calibration: calibrate it first, with --set "
+      "ImageProcessing/DarkCurrentFilter/Mode=Calibrate --grab 5";
   const struct {
     std::vector<std::string> filters;  // switched on, without a calibration
-    const char* steps;
+    std::string steps;
+    std::string hint;
   } cases[] = {
-      {{"FlatFieldFilter"}, "; FlatFieldFilter Failed"},
-      {{"DarkCurrentFilter"}, "; DarkCurrentFilter Failed"},
+      {{"FlatFieldFilter"}, "; FlatFieldFilter Failed", flatField},
+      {{"DarkCurrentFilter"}, "; DarkCurrentFilter Failed", darkCurrent},
       {{"FlatFieldFilter", "DarkCurrentFilter"},
-       "; DarkCurrentFilter Failed; FlatFieldFilter Failed"},
+       "; DarkCurrentFilter Failed; FlatFieldFilter Failed",
+       darkCurrent + "; " + flatField},
   };
-  for (const auto& [filters, steps] : cases) {
+  for (const auto& [filters, steps, hint] : cases) {
     SCOPED_TRACE(steps);
     std::vector<std::string> arguments = {"--device", "OD0001"};
     for (const std::string& filter : filters) {
       arguments.insert(arguments.end(), {"--set", "ImageProcessing/" + filter + "/Mode=On"});
     }
-    arguments.insert(arguments.end(), {"--grab", "2"});
+    arguments.insert(arguments.end(), {"--grab", "2", "--get", "Statistics/FrameCount"});
     Qxhost qxhost(arguments);
     EXPECT_EQ(qxhost.Finish(), 1);
-    EXPECT_THAT(qxhost.Output(), testing::StartsWith("frame 0: OK Mono8 248x250" +
-                                                     std::string(steps) + "\nframe 1: OK"));
-    EXPECT_THAT(qxhost.Errors(),
-                AllOf(HasSubstr("--grab: 2 of 2 frames had a processing step that failed: the "
-                                "driver's log tells why"),
-                      EndsWith(" (code " + std::to_string(kErrExecutionFailed) + ")\n")));
+    EXPECT_THAT(qxhost.Output(),
+                AllOf(testing::StartsWith("frame 0: OK Mono8 248x250" + steps + "\nframe 1: OK"),
+                      EndsWith(" frames/s)\n2\n")));
+    EXPECT_EQ(qxhost.Errors(), "qxhost: --grab: 2 of 2 frames had a processing step that failed: " +
+                                   hint + " (code " + std::to_string(kErrExecutionFailed) + ")\n");
   }
+}
+
+// The driver's own reason for a frame that is only "Error".
+TEST(HostMessages, DriverLogSaysThatTheCaptureAreaIsEmpty) {
+  const ScopedVariable debugOutput("QX_DEBUG_OUTPUT", "1");
+  Qxhost qxhost({"--device", "OD0001", "--set",
+                 "CameraDescriptions/Digital_Generic/ActiveVideoAoi/W=0", "--grab", "1"});
+  EXPECT_EQ(qxhost.Finish(), 1);
+  EXPECT_THAT(qxhost.Errors(),
+              AllOf(HasSubstr("The capture area of request 0 is empty (0 x 250 pixels)"),
+                    testing::Not(HasSubstr("Internal error"))));
 }
 
 // As a user who may not write QX_HOME, which does not keep the driver from starting.

@@ -162,8 +162,17 @@ void CqxSDKGrabberFuncObj::ThreadImageGenerator(std::stop_token stop) {
 TRequestResult CqxSDKGrabberFuncObj::AwaitFrame(const Capture& capture) {
   CProcHead& request = *capture.request;
   if (capture.startResult != TRequestResult::kOK) {
-    Log().writeError("%s: Internal error while starting the acquisition for request %d\n",
-                     kImageGenerator, request.SequenceNumber());
+    // The board takes no window without pixels; nothing else tells the user why.
+    if (const SnapRequest& snap = DataOf<CGrabberData>(request).snap;
+        snap.sourceWidth <= 0 || snap.sourceHeight <= 0) {
+      Log().writeError(
+          "%s: The capture area of request %d is empty (%d x %d pixels): there is nothing to "
+          "capture\n",
+          kImageGenerator, request.SequenceNumber(), snap.sourceWidth, snap.sourceHeight);
+    } else {
+      Log().writeError("%s: Internal error while starting the acquisition for request %d\n",
+                       kImageGenerator, request.SequenceNumber());
+    }
     return capture.startResult;
   }
   if (aborting_) return TRequestResult::kRequestAborted;
