@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,53 +165,103 @@ bool EncodePng(std::string& encoded, const Picture& picture, const PixelFormatIn
 
 // The first picture in a folder clears away what killed writers left there; after that the folder
 // is not read again, so that a picture costs no more than its own write. Any thread may write.
-void RemoveStaleTemporariesOnce(const std::filesystem::path& folder) {
+void RemoveUnlockedTemporariesOnce(const std::filesystem::path& folder) {
   static std::mutex mutex;
   static std::set<std::filesystem::path> cleared;
   const std::lock_guard lock(mutex);
-  if (cleared.insert(folder).second) os::RemoveStaleTemporaries(folder);
+  if (cleared.insert(folder).second) os::RemoveUnlockedTemporaries(folder);
 }
 
-// Writes a temporary beside `file`, which then takes its place.
-std::error_code WriteWhole(const std::filesystem::path& file, std::string_view bytes,
-                           std::optional<mode_t> permissions) {
-  RemoveStaleTemporariesOnce(file.parent_path());
-  const std::filesystem::path temporary = os::TemporaryPathIn(file.parent_path());
+// What a picture's write came to: the system's reason, what it was refused, and what it left.
+struct Outcome {
   std::error_code error;
-  {
-    const os::FileDescriptor stream(temporary, O_WRONLY | O_CREAT | O_EXCL);
-    if (!stream) return os::LastError();
-    if (permissions) fchmod(stream.Get(), *permissions);
-    error = stream.Write(bytes);
+  std::string refused;
+  std::string consequence;
+
+  explicit operator bool() const { return static_cast<bool>(error); }
+};
+
+bool IsRefusal(std::error_code error) {
+  return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+  return file.has_parent_path() ? file.parent_path() : ".";
+}
+
+// Writes a temporary beside `file`, which then takes its place with the rights, the owner and the
+// group of `old`, as far as the writer may set them. A folder that refuses the temporary, or a
+// sticky folder that refuses the rename, is told by an error that IsRefusal() takes.
+Outcome WriteWhole(const std::filesystem::path& file, std::string_view bytes,
+                   const struct stat* old) {
+  RemoveUnlockedTemporariesOnce(file.parent_path());
+  std::error_code error;
+  std::optional<os::LockedTemporary> temporary =
+      os::CreateLockedTemporaryIn(file.parent_path(), error);
+  if (!temporary) {
+    const std::string folder = "the folder " + FolderOf(file).string();
+    return {error, IsRefusal(error) ? folder + " takes no new file" : folder};
   }
-  if (!error) std::filesystem::rename(temporary, file, error);
-  if (error) unlink(temporary.c_str());
-  return error;
+  if (old) {
+    // The owner first: a change of owner may clear the set-ID bits.
+    [[maybe_unused]] const int ignored = fchown(temporary->file.Get(), old->st_uid, old->st_gid);
+    fchmod(temporary->file.Get(), old->st_mode & ACCESSPERMS);
+  }
+  error = temporary->file.Write(bytes);
+  if (!error) std::filesystem::rename(temporary->path, file, error);
+  if (error) unlink(temporary->path.c_str());
+  return {error};
 }
 
 // Into the file itself, without a temporary. Unlike os::FileDescriptor this gives up on EINTR: a
 // FIFO may wait for its reader without end, and so a signal whose handler does not restart calls
 // ends that wait, which lets a host end it by an interrupt.
-std::error_code WriteInPlace(const std::filesystem::path& file, std::string_view bytes,
-                             int flags = 0) {
-  const int descriptor = open(file.c_str(), O_WRONLY | O_CLOEXEC | flags);
-  if (descriptor < 0) return os::LastError();
-  std::error_code error;
-  while (!bytes.empty() && !error) {
+std::error_code WriteAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
     const ssize_t written = write(descriptor, bytes.data(), bytes.size());
-    if (written < 0) error = os::LastError();
-    if (written > 0) bytes.remove_prefix(written);
+    if (written < 0) return os::LastError();
+    bytes.remove_prefix(written);
   }
+  return {};
+}
+
+// Whatever is not a plain file, written in place, as it always was.
+Outcome WriteInPlace(const std::filesystem::path& file, std::string_view bytes) {
+  const int descriptor = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  if (descriptor < 0) return {os::LastError()};
+  const std::error_code error = WriteAll(descriptor, bytes);
   close(descriptor);
-  return error;
+  return {error};
+}
+
+// A plain file that only in place can be written. Writers of one name take turns by a lock on it,
+// each one whole, and the room for the new picture is taken before the old one is touched, so that
+// a full disk mostly leaves it as it was.
+Outcome RewriteInPlace(const std::filesystem::path& file, std::string_view bytes) {
+  const os::FileDescriptor stream(file, O_WRONLY);
+  if (!stream) return {os::LastError()};
+  struct stat old;
+  if (flock(stream.Get(), LOCK_EX) != 0 || fstat(stream.Get(), &old) != 0) {
+    return {os::LastError()};
+  }
+  const auto size = static_cast<off_t>(bytes.size());
+  if (size > old.st_size && fallocate(stream.Get(), 0, 0, size) != 0 && errno != EOPNOTSUPP) {
+    const Outcome outcome{os::LastError(), {}, "the older picture in it is as it was"};
+    [[maybe_unused]] const int ignored = ftruncate(stream.Get(), old.st_size);
+    return outcome;
+  }
+  std::error_code error = WriteAll(stream.Get(), bytes);
+  if (!error && ftruncate(stream.Get(), size) != 0) error = os::LastError();
+  return {error, {}, error ? "the older picture in it was cut" : ""};
 }
 
 // The file that `file` names once all links are followed, whether it exists or not.
 std::filesystem::path FollowLinks(std::filesystem::path file, std::error_code& error) {
   constexpr int kMostLinks = 40;  // as many as the system follows
-  for (int followed = 0; followed < kMostLinks; ++followed) {
+  for (int followed = 0;; ++followed) {
     struct stat status;
     if (lstat(file.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return file;
+    if (followed == kMostLinks) break;
     const std::filesystem::path next = std::filesystem::read_symlink(file, error);
     if (error) return file;
     file = file.parent_path() / next;  // an absolute target replaces it all
@@ -219,33 +270,42 @@ std::filesystem::path FollowLinks(std::filesystem::path file, std::error_code& e
   return file;
 }
 
-// True when the folder of `file` takes no new file, though it may hold writable ones.
-bool FolderRefusesNewFiles(const std::filesystem::path& file) {
-  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-  return access(folder.c_str(), W_OK) != 0 && errno == EACCES;
-}
+// A link is written through, also when what it names is not there yet. A rename must not get round
+// a file's write protection; and a writable file in a folder that takes no temporary, or that may
+// not be replaced in a sticky folder, is written in place.
+Outcome WriteTarget(const std::filesystem::path& file, std::string_view bytes) {
+  // The system follows the links, also those of /proc that name an open pipe by no path.
+  struct stat reached;
+  const bool exists = stat(file.c_str(), &reached) == 0;
+  if (!exists && errno != ENOENT) return {os::LastError()};
+  if (exists && !S_ISREG(reached.st_mode)) return WriteInPlace(file, bytes);
 
-// `target` is no link. A rename must not get round its write protection; and a writable file in a
-// folder that takes no temporary is written in place, as it always was.
-std::error_code WriteTarget(const std::filesystem::path& target, std::string_view bytes) {
+  std::error_code error;
+  const std::filesystem::path target = FollowLinks(file, error);
+  if (error) return {error};
+  if (!exists) return WriteWhole(target, bytes, nullptr);
   struct stat old;
-  if (stat(target.c_str(), &old) != 0) return WriteWhole(target, bytes, std::nullopt);
-  if (!S_ISREG(old.st_mode)) return WriteInPlace(target, bytes);
-  if (access(target.c_str(), W_OK) != 0) return os::LastError();
-  if (FolderRefusesNewFiles(target)) return WriteInPlace(target, bytes, O_TRUNC);
-  return WriteWhole(target, bytes, old.st_mode & ACCESSPERMS);
+  if (stat(target.c_str(), &old) != 0 || old.st_dev != reached.st_dev ||
+      old.st_ino != reached.st_ino) {
+    return RewriteInPlace(file, bytes);  // an open file that no path of ours leads to
+  }
+  if (access(target.c_str(), W_OK) != 0) return {os::LastError()};
+  Outcome outcome = WriteWhole(target, bytes, &old);
+  return IsRefusal(outcome.error) ? RewriteInPlace(target, bytes) : outcome;
 }
 
 // Through a temporary beside the file, which takes its place only when whole: a write that fails,
 // on a full disk say, leaves nothing of itself, and an older file of that name as it was. Unlike
 // the driver's stored files a picture is not synced to the disk: that would slow a capture to
-// files several times over. A link is written through, also when what it names is not there yet,
-// and a FIFO or device in place.
+// files several times over.
 void WriteFile(const std::filesystem::path& file, std::string_view bytes) {
-  std::error_code error;
-  const std::filesystem::path target = FollowLinks(file, error);
-  if (!error) error = WriteTarget(target, bytes);
-  if (error) throw Error(kErrFileAccess, file, "Cannot write the file: " + error.message());
+  const Outcome outcome = WriteTarget(file, bytes);
+  if (!outcome) return;
+  std::string text = "Cannot write the file: ";
+  if (!outcome.refused.empty()) text += outcome.refused + ": ";
+  text += outcome.error.message();
+  if (!outcome.consequence.empty()) text += "; " + outcome.consequence;
+  throw Error(kErrFileAccess, file, text);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Writing pictures to files. Failures are thrown as an Error. A picture into a FIFO or a device is
 // written in place, and a signal whose handler does not restart calls (no SA_RESTART) ends a wait
-// for its reader with an Error too. Any thread may call these.
+// for its reader, or for another writer of a file that can only be written in place, with an Error
+// too. Any thread may call these.
 #pragma once
 
 #include <filesystem>

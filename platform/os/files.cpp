@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,19 @@ fs::path UserFolder() {
 }
 
 constexpr std::string_view kTemporaryPrefix = ".tmp-";
+// Not a name that IsStale() takes: the lock, not the thread's number, tells whether it is in use.
+constexpr std::string_view kLockedTemporaryPrefix = ".tmp-locked-";
+
+bool IsSameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// True while the name `path` leads to the open `file`.
+bool StillNames(const FileDescriptor& file, const fs::path& path) {
+  struct stat opened, named;
+  return fstat(file.Get(), &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
+         IsSameFile(opened, named);
+}
 
 // A file may grow while it is read, so `largest` binds the bytes read too.
 std::error_code ReadToEnd(const FileDescriptor& file, std::string& bytes,
@@ -171,6 +185,45 @@ fs::path TemporaryPathIn(const fs::path& folder) {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   return folder / (std::string(kTemporaryPrefix) + std::to_string(gettid()) + '-' +
                    std::to_string(now.count()));
+}
+
+std::optional<LockedTemporary> CreateLockedTemporaryIn(const fs::path& folder,
+                                                       std::error_code& error) {
+  // A thread of another PID namespace may have the same number, and so the same name; and a
+  // cleaner may take the lock and remove the file between its creation and the lock.
+  constexpr int kMostTries = 100;
+  for (int tried = 0; tried < kMostTries; ++tried) {
+    const std::string name = TemporaryPathIn({}).native().substr(kTemporaryPrefix.size());
+    LockedTemporary created{.path = folder / (std::string(kLockedTemporaryPrefix) + name)};
+    created.file = FileDescriptor(created.path, O_WRONLY | O_CREAT | O_EXCL);
+    if (!created.file && errno == EEXIST) continue;
+    if (!created.file) {
+      error = LastError();
+      return std::nullopt;
+    }
+    if (flock(created.file.Get(), LOCK_EX | LOCK_NB) == 0 &&
+        StillNames(created.file, created.path)) {
+      error.clear();
+      return created;
+    }
+  }
+  error = std::make_error_code(std::errc::file_exists);
+  return std::nullopt;
+}
+
+void RemoveUnlockedTemporaries(const fs::path& folder) {
+  std::error_code error;
+  const fs::path where = folder.empty() ? fs::path(".") : folder;
+  for (fs::directory_iterator entry(where, error), end; entry != end; entry.increment(error)) {
+    if (!entry->path().filename().native().starts_with(kLockedTemporaryPrefix)) continue;
+    // A lock needs no right to write, and the open does not wait for the writer of a FIFO.
+    const FileDescriptor file(entry->path(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    struct stat status;
+    if (!file || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    if (flock(file.Get(), LOCK_EX | LOCK_NB) == 0 && StillNames(file, entry->path())) {
+      unlink(entry->path().c_str());
+    }
+  }
 }
 
 void RemoveStaleTemporaries(const fs::path& folder) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "os/file_descriptor.h"
+
 namespace qx::os {
 
 // $QX_HOME, else $XDG_DATA_HOME/qx, else ~/.local/share/qx. Looked up anew on every call; the
@@ -49,6 +51,22 @@ std::filesystem::path TemporaryPathIn(const std::filesystem::path& folder);
 // Removes, with all inside, each temporary in `folder` whose thread has ended: what a writer that
 // was killed in the middle left behind. The temporaries of live writers stay.
 void RemoveStaleTemporaries(const std::filesystem::path& folder);
+
+// A new file under a temporary name, which its descriptor holds locked (flock) for as long as it is
+// open. Unlike a thread's number the lock tells every process, in any PID namespace, that its
+// writer has not ended.
+struct LockedTemporary {
+  FileDescriptor file;
+  std::filesystem::path path;
+};
+
+// Creates a LockedTemporary in `folder`, open for writing, with the rights 0666 less the umask.
+std::optional<LockedTemporary> CreateLockedTemporaryIn(const std::filesystem::path& folder,
+                                                       std::error_code& error);
+
+// Removes each LockedTemporary in `folder` that nobody holds locked: what a killed writer left
+// behind. One that cannot be opened to try its lock stays, as do all other temporaries.
+void RemoveUnlockedTemporaries(const std::filesystem::path& folder);
 
 // Adds the extension, which includes its dot, unless the part after the last slash or backslash has
 // a dot.

@@ -1,6 +1,10 @@
-// The files that qxhost writes pictures to: what their rights and links say, what killed runs left
-// beside them, one name for many frames, and an interrupt while a write blocks.
+// The files that qxhost writes pictures to: what their rights, owners and links say, what killed
+// runs left beside them, writes in place, one name for many frames, and an interrupt while a write
+// blocks.
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -15,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "os/file_descriptor.h"
 #include "system/qxhost_process.h"
 #include "system/system_test.h"
 
@@ -56,74 +61,124 @@ std::optional<std::uintmax_t> RawBytesOf(const std::string& output) {
   return width * height;
 }
 
-// As an ordinary user, in a folder that takes new files and in one that does not.
-TEST(PictureFiles, TheRightsOfAFileAndOfItsFolderAreKept) {
+struct stat StatusOf(const fs::path& file) {
+  struct stat status {};
+  stat(file.c_str(), &status);
+  return status;
+}
+
+// As an ordinary user in a folder that takes new files, in one that does not and in a shared sticky
+// one, where only the in-place write is left; and as root on a user's file.
+TEST(PictureFiles, TheRightsAndTheOwnerOfAFileAndOfItsFolderAreKept) {
   GiveToUnprivilegedUser(Home());
-  const fs::path open = Home() / "open", shut = Home() / "shut";
-  for (const fs::path& folder : {open, shut}) {
-    fs::create_directory(folder);
-    GiveToUnprivilegedUser(folder);
-  }
+  const fs::path open = Home() / "open", shut = Home() / "shut", shared = Home() / "shared";
+  for (const fs::path& folder : {open, shut, shared}) fs::create_directory(folder);
+  GiveToUnprivilegedUser(open);
+  GiveToUnprivilegedUser(shut);
+  const uid_t nobody = geteuid() == 0 ? kUnprivilegedUid : geteuid();
   const struct {
     fs::path file;
     std::optional<fs::perms> old;  // the file's rights, with "old" in it
-    bool isWritten;
+    uid_t owner;
+    RunAs writer;
+    std::string refusal;  // empty when it is written
   } cases[] = {
-      {open / "protected.raw", fs::perms(0444), false},
-      {shut / "writable.raw", fs::perms(0666), true},  // in place, as the only way
-      {shut / "new.raw", std::nullopt, false},
+      {open / "protected.raw", fs::perms(0444), nobody, RunAs::kUnprivileged,
+       "Cannot write the file: Permission denied"},
+      {shut / "writable.raw", fs::perms(0666), nobody, RunAs::kUnprivileged, ""},  // in place
+      {shut / "new.raw", std::nullopt, nobody, RunAs::kUnprivileged,
+       "Cannot write the file: the folder " + shut.string() +
+           " takes no new file: Permission denied"},
+      {shared / "others.raw", fs::perms(0666), geteuid(), RunAs::kUnprivileged, ""},
+      {open / "users.raw", fs::perms(0640), nobody, RunAs::kCaller, ""},
   };
-  for (const auto& [file, old, isWritten] : cases) {
-    if (!old) continue;
-    std::ofstream(file) << "old";
-    GiveToUnprivilegedUser(file);
-    fs::permissions(file, *old);
+  for (const auto& c : cases) {
+    if (!c.old) continue;
+    std::ofstream(c.file) << "old";
+    if (c.owner == nobody) GiveToUnprivilegedUser(c.file);
+    fs::permissions(c.file, *c.old);
   }
   fs::permissions(shut, fs::perms(0555));
+  fs::permissions(shared, fs::perms(01777));  // the caller's, as /tmp is root's
 
-  for (const auto& [file, old, isWritten] : cases) {
+  for (const auto& [file, old, owner, writer, refusal] : cases) {
     SCOPED_TRACE(file);
-    Qxhost qxhost({"--device", kSerial, "--grab", "1:" + file.string()}, RunAs::kUnprivileged);
-    EXPECT_EQ(qxhost.Finish(), isWritten ? 0 : 1);
-    if (isWritten) {
+    const struct stat before = StatusOf(file);
+    Qxhost qxhost({"--device", kSerial, "--grab", "1:" + file.string()}, writer);
+    EXPECT_EQ(qxhost.Finish(), refusal.empty() ? 0 : 1) << qxhost.Errors();
+    if (refusal.empty()) {
       EXPECT_EQ(SizeOf(file), RawBytesOf(qxhost.Output()));
     } else {
-      EXPECT_THAT(qxhost.Errors(),
-                  HasSubstr(file.string() + ": Cannot write the file: Permission denied"));
+      EXPECT_THAT(qxhost.Errors(), HasSubstr(file.string() + ": " + refusal));
       const std::optional<std::string> left = ContentsOf(file);
       EXPECT_TRUE(left == (old ? std::optional<std::string>("old") : std::nullopt))
           << "it holds " << left.value_or("").size() << " bytes";
     }
     if (old) {
       EXPECT_EQ(fs::status(file).permissions(), *old);
+      const struct stat after = StatusOf(file);
+      EXPECT_EQ(after.st_uid, owner);
+      EXPECT_EQ(after.st_gid, before.st_gid);
     }
   }
-  EXPECT_EQ(NamesIn(open), std::set<std::string>{"protected.raw"});
+  EXPECT_EQ(NamesIn(open), (std::set<std::string>{"protected.raw", "users.raw"}));
   EXPECT_EQ(NamesIn(shut), std::set<std::string>{"writable.raw"});
+  EXPECT_EQ(NamesIn(shared), std::set<std::string>{"others.raw"});
 }
 
+// Links, which the system follows up to 40 in a row.
 TEST(PictureFiles, ALinkIsWrittenThroughAlsoWhenItsTargetIsNotThereYet) {
   fs::create_directory(Home() / "elsewhere");
   std::ofstream(Home() / "present.raw") << "old";
-  const std::pair<const char*, fs::path> links[] = {
+  std::vector<std::pair<std::string, fs::path>> links = {
       {"dangling.raw", "target.raw"},      {"far.raw", Home() / "elsewhere/far-target.raw"},
       {"chained.raw", "middle.raw"},       {"middle.raw", "elsewhere/../chain-target.raw"},
       {"present-link.raw", "present.raw"},
   };
+  for (int n = 1; n <= 41; ++n) {
+    links.emplace_back("chain-" + std::to_string(n) + ".raw",
+                       n == 1 ? "long-target.raw" : "chain-" + std::to_string(n - 1) + ".raw");
+  }
   for (const auto& [link, target] : links) fs::create_symlink(target, Home() / link);
 
-  const std::pair<const char*, fs::path> cases[] = {
+  const std::pair<const char*, std::optional<fs::path>> cases[] = {
       {"dangling.raw", Home() / "target.raw"},
       {"far.raw", Home() / "elsewhere/far-target.raw"},
       {"chained.raw", Home() / "chain-target.raw"},
       {"present-link.raw", Home() / "present.raw"},
+      {"chain-41.raw", std::nullopt},
+      {"chain-40.raw", Home() / "long-target.raw"},
   };
   for (const auto& [link, lands] : cases) {
     SCOPED_TRACE(link);
     Qxhost qxhost({"--device", kSerial, "--grab", "1:" + (Home() / link).string()});
-    EXPECT_EQ(qxhost.Finish(), 0) << qxhost.Errors();
+    EXPECT_EQ(qxhost.Finish(), lands ? 0 : 1) << qxhost.Errors();
     EXPECT_TRUE(fs::is_symlink(Home() / link));
-    EXPECT_EQ(SizeOf(lands), RawBytesOf(qxhost.Output()));
+    if (lands) {
+      EXPECT_EQ(SizeOf(*lands), RawBytesOf(qxhost.Output()));
+    } else {
+      EXPECT_THAT(qxhost.Errors(),
+                  HasSubstr("Cannot write the file: Too many levels of symbolic links"));
+      EXPECT_FALSE(fs::exists(Home() / "long-target.raw"));
+    }
+  }
+}
+
+// Both of the program's own streams are pipes here.
+TEST(PictureFiles, ALinkToTheStandardOutputOrErrorIsWrittenIntoItsPipe) {
+  for (const char* stream : {"stdout", "stderr"}) {
+    SCOPED_TRACE(stream);
+    const fs::path link = Home() / (std::string(stream) + ".raw");
+    fs::create_symlink(fs::path("/dev") / stream, link);
+    Qxhost qxhost({"--device", kSerial, "--grab", "1:" + link.string()});
+    EXPECT_EQ(qxhost.Finish(), 0) << qxhost.Errors();
+    const std::string& picture =
+        stream == std::string("stdout") ? qxhost.Output() : qxhost.Errors();
+    const std::size_t lines = qxhost.Output().find("frame 0: ");
+    ASSERT_NE(lines, std::string::npos) << qxhost.Output().size() << " bytes";
+    const std::optional<std::uintmax_t> bytes = RawBytesOf(qxhost.Output().substr(lines));
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(stream == std::string("stdout") ? lines : picture.size(), *bytes);
   }
 }
 
@@ -135,23 +190,66 @@ pid_t EndedProcess() {
   return child;
 }
 
-// Each picture of the grab goes into a folder of its own.
+// Each picture of the grab goes into a folder of its own. A writer holds its temporary locked; the
+// number in its name tells nothing, as that of a thread in another PID namespace is not ours.
 TEST(PictureFiles, TheFirstPictureInAFolderClearsWhatKilledRunsLeftThere) {
-  const std::string stale = ".tmp-" + std::to_string(EndedProcess()) + "-1";
-  const std::string live = ".tmp-" + std::to_string(getpid()) + "-2";
+  const std::string ended = std::to_string(EndedProcess());
+  const std::string killed = ".tmp-locked-" + std::to_string(getpid()) + "-1";
+  const std::string live = ".tmp-locked-" + ended + "-2";
+  const std::string older = ".tmp-" + ended + "-3";  // of a writer that held no lock: who knows
   const std::string unlike = ".tmp-notes";
   const std::vector<fs::path> folders = {Home() / "frames-0", Home() / "frames-1"};
+  std::vector<os::FileDescriptor> writers;
   for (const fs::path& folder : folders) {
     fs::create_directory(folder);
-    for (const std::string& name : {stale, live, unlike}) {
+    for (const std::string& name : {killed, live, older, unlike}) {
       std::ofstream(folder / name) << "\x89PNG, cut short";
     }
+    writers.emplace_back(folder / live, O_RDONLY);
+    ASSERT_EQ(flock(writers.back().Get(), LOCK_EX | LOCK_NB), 0);
   }
   Qxhost qxhost({"--device", kSerial, "--grab", "2:" + (Home() / "frames-#/frame.png").string()});
   EXPECT_EQ(qxhost.Finish(), 0) << qxhost.Errors();
   for (const fs::path& folder : folders) {
-    EXPECT_EQ(NamesIn(folder), (std::set<std::string>{live, unlike, "frame.png"})) << folder;
+    EXPECT_EQ(NamesIn(folder), (std::set<std::string>{live, older, unlike, "frame.png"})) << folder;
   }
+}
+
+// Where a picture can only be written in place, writers of one name take turns, each one whole,
+// and a write that finds no room says what became of the older picture.
+TEST(PictureFiles, APictureWrittenInPlaceIsWholeOrSaysWhatItLeft) {
+  GiveToUnprivilegedUser(Home());
+  const fs::path shut = Home() / "shut", file = shut / "writable.raw";
+  fs::create_directory(shut);
+  std::ofstream(file) << "old";
+  fs::permissions(file, fs::perms(0666));
+  fs::permissions(shut, fs::perms(0555));
+  {
+    const os::FileDescriptor other(file, O_RDONLY);  // another writer, in the middle of its write
+    ASSERT_EQ(flock(other.Get(), LOCK_EX), 0);
+    Qxhost qxhost({"--device", kSerial, "--grab", "1:" + file.string()}, RunAs::kUnprivileged);
+    EXPECT_TRUE(qxhost.AwaitAsleep(SYS_flock));
+    EXPECT_EQ(SizeOf(file), 3u);
+    flock(other.Get(), LOCK_UN);
+    EXPECT_EQ(qxhost.Finish(), 0) << qxhost.Errors();
+    EXPECT_EQ(SizeOf(file), RawBytesOf(qxhost.Output()));
+  }
+
+  // A limit on the size of files stands for a full disk.
+  std::ofstream(file) << "old";
+  struct rlimit unlimited;
+  getrlimit(RLIMIT_FSIZE, &unlimited);
+  const struct rlimit small = {.rlim_cur = 4096, .rlim_max = unlimited.rlim_max};
+  const auto oldAction = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  Qxhost qxhost({"--device", kSerial, "--grab", "1:" + file.string()}, RunAs::kUnprivileged);
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  signal(SIGXFSZ, oldAction);
+  EXPECT_EQ(qxhost.Finish(), 1);
+  EXPECT_THAT(qxhost.Errors(),
+              HasSubstr(file.string() + ": Cannot write the file: File too large; the older "
+                                        "picture in it is as it was"));
+  EXPECT_EQ(ContentsOf(file), "old");
 }
 
 TEST(PictureFiles, OneNameForManyFramesIsRefusedBeforeTheDeviceOpens) {

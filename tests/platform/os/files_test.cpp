@@ -63,6 +63,25 @@ TEST(Files, ReplacingRemovesWhatKilledWritersLeft) {
   EXPECT_EQ(names, (std::set<std::string>{live, other, "file"}));
 }
 
+// Its lock, not a thread's number, tells that a temporary is in use: a cleaner that sees none of
+// the writer's threads, in another PID namespace say, leaves it alone all the same.
+TEST(Files, ALockedTemporaryStaysWhileItIsOpen) {
+  const fs::path folder = test::Home();
+  std::error_code error;
+  std::optional<LockedTemporary> temporary = CreateLockedTemporaryIn(folder, error);
+  ASSERT_TRUE(temporary) << error.message();
+  EXPECT_EQ(temporary->path.parent_path(), folder);
+  const fs::path path = temporary->path;
+  ASSERT_FALSE(ReplaceFile(folder / "file", "new"));  // the driver's own cleaning passes it over
+
+  RemoveUnlockedTemporaries(folder);
+  EXPECT_TRUE(fs::exists(path));
+  temporary.reset();  // as when its writer is killed
+  RemoveUnlockedTemporaries(folder);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(fs::exists(folder / "file"));
+}
+
 TEST(Files, WritersOfOneFileInTwoProcessesLeaveEachOtherAlone) {
   constexpr int kWrites = 100;
   const fs::path file = test::Home() / "file";
