@@ -20,7 +20,8 @@ Steps:
   --call PATH[=ARG;ARG]   calls a method (the "@..." may be left out) and prints its result
   --grab N[:FILE]         captures N frames with all requests in flight; FILE ends in .png
                           or .raw, and '#' in it is the frame's number from 0, which it
-                          needs when N is more than 1
+                          needs when N is more than 1. A link is written through; a
+                          FIFO, a device or a pipe such as /dev/stdout is written in place
 
 A path is looked up below DriverData, then below the setting Base. Device/... is the
 device's entry, and Request/... the request grabbed last. A '/' inside parentheses, which
