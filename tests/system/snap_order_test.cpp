@@ -303,20 +303,29 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
          board.SkipNextFrame();
        },
        {{host::kResultIncomplete, 2, 38}, kOwnOrAborted[1], kLostBeforeAStall, kLostBeforeAStall}},
-      {"1 lost", [](board::BoardControl& board) { board.SkipNextFrame(); }, {kLostBeforeAStall}},
-      {"2 lost",
+      {"1 lost, a plain frame, 2 lost",
        [](board::BoardControl& board) {
+         board.SkipNextFrame();
+         board.PassNextFrame();
          board.SkipNextFrame();
          board.SkipNextFrame();
        },
-       {kLostBeforeAStall, kLostBeforeAStall}},
-      {"1 lost among plain frames",
+       {kLostBeforeAStall, {host::kResultOk, 2}, kLostBeforeAStall, kLostBeforeAStall}},
+      {"1 lost, a plain frame, 2 lost, a plain frame, 1 lost",
        [](board::BoardControl& board) {
-         board.PassNextFrame();
          board.SkipNextFrame();
          board.PassNextFrame();
+         board.SkipNextFrame();
+         board.SkipNextFrame();
+         board.PassNextFrame();
+         board.SkipNextFrame();
        },
-       {{host::kResultOk, 2}, kLostBeforeAStall, {host::kResultOk, 3}}},
+       {kLostBeforeAStall,
+        {host::kResultOk, 2},
+        kLostBeforeAStall,
+        kLostBeforeAStall,
+        {host::kResultOk, 3},
+        kLostBeforeAStall}},
   };
   for (const auto& [before, plantBefore, firstBefore] : beforeAStall) {
     std::vector<Outcome> first = firstBefore;
@@ -324,13 +333,17 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
     for (const Outcome& outcome : first) shows += outcome.result != host::kResultAborted;
     first.push_back({host::kResultOk, shows});
     first.push_back({host::kResultTimeout});
-    cases.push_back({std::string(before) + ", a plain frame and a stall before the first line",
-                     [plantBefore](board::BoardControl& board) {
-                       plantBefore(board);
-                       board.PassNextFrame();
-                       board.StallNextFrame(0);
-                     },
-                     first, shows + 1 - static_cast<int>(first.size()), 100});
+    // Which requests wait and which look depends on how much of its time-out each has left.
+    for (const int timeout_ms : {20, 100}) {
+      cases.push_back({std::string(before) + ", a plain frame and a stall before the first line, " +
+                           std::to_string(timeout_ms) + " ms",
+                       [plantBefore](board::BoardControl& board) {
+                         plantBefore(board);
+                         board.PassNextFrame();
+                         board.StallNextFrame(0);
+                       },
+                       first, shows + 1 - static_cast<int>(first.size()), timeout_ms});
+    }
   }
   // A frame that ends badly with its own id, among misnumbered ones, keeps its bad result: the
   // misnumbered ones may cost their own requests, but never deliver it as whole.
