@@ -3,9 +3,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -46,6 +48,10 @@ class SnapOrder : public SystemTest {
     if (!frame.HasImage()) return kUnchecked;
     const int first = SampleAt(frame, 0, 0);
     return SampleAt(frame, kWidth - 1, lines - 1) == first ? first - kFirstShade : kUnchecked;
+  }
+  static std::string ResultName(host::RequestResult result) {
+    constexpr const char* kNames[] = {"OK", "Timeout", "Error", "Aborted", "Incomplete"};
+    return result >= 0 && result < std::ssize(kNames) ? kNames[result] : std::to_string(result);
   }
   // The same for pictures whose n-th shows 10 * (n + 1).
   static int Shown(const host::Frame& frame, int lines) {
@@ -139,6 +145,10 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
     host::RequestResult result;
     int shows = kUnchecked;  // the frame delivered, counted from the first plain one
     int lines = kHeight;
+    // Right as well. A misnumbered snap's request, or one next to it, may be aborted where the ids
+    // cannot tell whose outcome is whose; a lost snap's may time out where the board's wait for it
+    // does.
+    std::optional<host::RequestResult> orResult;
   };
   using Plan = std::function<void(board::BoardControl&)>;
   struct Case {
@@ -146,7 +156,13 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
     Plan plant;
     std::vector<Outcome> first;  // of the first requests; all later ones are OK
     int shift;                   // request n after those shows frame n + shift
+    int timeout_ms = 300;
   };
+  const Outcome kOwnOrAborted[] = {{host::kResultOk, 2, kHeight, host::kResultAborted},
+                                   {host::kResultOk, 3, kHeight, host::kResultAborted},
+                                   {host::kResultOk, 4, kHeight, host::kResultAborted},
+                                   {host::kResultOk, 5, kHeight, host::kResultAborted}};
+  const Outcome kLostBeforeAStall{host::kResultAborted, kUnchecked, kHeight, host::kResultTimeout};
   std::vector<Case> cases = {
       {"id one behind, then a stall",
        [](board::BoardControl& board) {
@@ -267,11 +283,127 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
                      },
                      std::vector<Outcome>(lost, Outcome{host::kResultAborted}), 2 - lost});
   }
+  // A whole frame after lost ones keeps its own request, though a stall follows it: the stall's
+  // time-out tells nothing of the snaps that ended before it.
+  const struct {
+    const char* before;
+    Plan plant;
+    std::vector<Outcome> first;
+  } beforeAStall[] = {
+      {"3 lost",
+       [](board::BoardControl& board) {
+         for (int i = 0; i < 3; ++i) board.SkipNextFrame();
+       },
+       {kLostBeforeAStall, kLostBeforeAStall, kLostBeforeAStall}},
+      {"a stall of 38 lines, one numbered one behind, 2 lost",
+       [](board::BoardControl& board) {
+         board.StallNextFrame(38);
+         board.ShiftNextFrameId(-1);
+         board.SkipNextFrame();
+         board.SkipNextFrame();
+       },
+       {{host::kResultIncomplete, 2, 38}, kOwnOrAborted[1], kLostBeforeAStall, kLostBeforeAStall}},
+      {"1 lost, a plain frame, 2 lost",
+       [](board::BoardControl& board) {
+         board.SkipNextFrame();
+         board.PassNextFrame();
+         board.SkipNextFrame();
+         board.SkipNextFrame();
+       },
+       {kLostBeforeAStall, {host::kResultOk, 2}, kLostBeforeAStall, kLostBeforeAStall}},
+      {"1 lost, a plain frame, 2 lost, a plain frame, 1 lost",
+       [](board::BoardControl& board) {
+         board.SkipNextFrame();
+         board.PassNextFrame();
+         board.SkipNextFrame();
+         board.SkipNextFrame();
+         board.PassNextFrame();
+         board.SkipNextFrame();
+       },
+       {kLostBeforeAStall,
+        {host::kResultOk, 2},
+        kLostBeforeAStall,
+        kLostBeforeAStall,
+        {host::kResultOk, 3},
+        kLostBeforeAStall}},
+  };
+  for (const auto& [before, plantBefore, firstBefore] : beforeAStall) {
+    std::vector<Outcome> first = firstBefore;
+    int shows = 2;
+    for (const Outcome& outcome : first) shows += outcome.result != host::kResultAborted;
+    first.push_back({host::kResultOk, shows});
+    first.push_back({host::kResultTimeout});
+    // Which requests wait and which look depends on how much of its time-out each has left.
+    for (const int timeout_ms : {20, 100}) {
+      cases.push_back({std::string(before) + ", a plain frame and a stall before the first line, " +
+                           std::to_string(timeout_ms) + " ms",
+                       [plantBefore](board::BoardControl& board) {
+                         plantBefore(board);
+                         board.PassNextFrame();
+                         board.StallNextFrame(0);
+                       },
+                       first, shows + 1 - static_cast<int>(first.size()), timeout_ms});
+    }
+  }
+  // A frame that ends badly with its own id, among misnumbered ones, keeps its bad result: the
+  // misnumbered ones may cost their own requests, but never deliver it as whole.
+  const struct {
+    const char* end;
+    Plan plant;
+    Outcome outcome;
+    bool showsPicture;
+  } badOwnEnds[] = {
+      {"an error word",
+       [](board::BoardControl& board) { board.EndNextFrameWith(999); },
+       {host::kResultError},
+       false},
+      {"a cut frame",
+       [](board::BoardControl& board) { board.CutNextFrame(47); },
+       {host::kResultIncomplete, kUnchecked, 47},
+       true},
+  };
+  for (const auto& [end, plantEnd, outcome, showsPicture] : badOwnEnds) {
+    for (const int behind : {1, 2}) {
+      // One behind: a stall, one misnumbered, the bad end, two misnumbered. Two behind: a lost
+      // snap as well, before the first misnumbered one.
+      std::vector<Outcome> first = {{host::kResultTimeout}};
+      if (behind == 2) first.push_back({host::kResultAborted});
+      first.push_back(kOwnOrAborted[0]);
+      Outcome bad = outcome;
+      if (showsPicture) bad.shows = 3;
+      first.push_back(bad);
+      first.push_back(kOwnOrAborted[showsPicture ? 2 : 1]);
+      first.push_back(kOwnOrAborted[showsPicture ? 3 : 2]);
+      const int shows = showsPicture ? 6 : 5;
+      cases.push_back({"a stall, " + std::string(behind == 2 ? "a lost snap, " : "") +
+                           "one numbered " + std::to_string(behind) + " behind, " + end +
+                           ", two numbered " + std::to_string(behind) + " behind",
+                       [plantEnd, behind](board::BoardControl& board) {
+                         board.StallNextFrame(0);
+                         if (behind == 2) board.SkipNextFrame();
+                         board.ShiftNextFrameId(-behind);
+                         plantEnd(board);
+                         board.ShiftNextFrameId(-behind);
+                         board.ShiftNextFrameId(-behind);
+                       },
+                       first, shows - static_cast<int>(first.size()), 20});
+    }
+  }
+  // A failed wait that reads as though nothing were queued, while later snaps are.
+  cases.push_back(
+      {"id one ahead, then a wait that fails as aborted",
+       [](board::BoardControl& board) {
+         board.ShiftNextFrameId(1);
+         board.FailNextFrameWait(kSdkWaitAborted);
+       },
+       {kOwnOrAborted[0], {host::kResultError, kUnchecked, kHeight, host::kResultAborted}},
+       1,
+       20});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
     Open("OD0001");
     Set({{"System/RequestCount", std::to_string(kQueued).c_str()},
-         {"Camera/ImageRequestTimeout_ms", "300"}});
+         {"Camera/ImageRequestTimeout_ms", std::to_string(c.timeout_ms).c_str()}});
     std::vector<board::Picture> pictures;
     for (int n = 0; n < kQueued + 4; ++n) {
       pictures.push_back(board::PaintPicture(4, 4, 8, [n](int, int) { return 10 * (n + 1); }));
@@ -285,6 +417,7 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
       const host::Frame frame = NextFrame();
       const bool planted = i < std::ssize(c.first);
       const Outcome expected = planted ? c.first[i] : Outcome{host::kResultOk, i + c.shift};
+      if (frame.Result() == expected.orResult) continue;
       EXPECT_EQ(frame.Result(), expected.result) << "request " << i;
       if (expected.shows != kUnchecked) {
         EXPECT_EQ(Shown(frame, expected.lines), expected.shows) << "request " << i;
@@ -301,6 +434,101 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
     Board().RecordCalls({"WaitForSnap"});
     for (int i = 0; i < 4; ++i) Device().Request();
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(NextFrame().IsOk());
+    const std::vector<std::string> waits = Board().TakeCalls();
+    EXPECT_EQ(waits.size(), 4u);
+    EXPECT_THAT(waits, testing::Not(testing::Contains("WaitForSnap(0)")));
+  }
+}
+
+// A camera that paces its frames, and an application that queues every request again as it comes
+// back. A run of lost snaps, alone or before a stall, costs only its own requests; every whole
+// frame is OK with its own picture, and capture stays in step with the board.
+TEST_F(SnapOrder, LostRunsOfAPacedStreamCostOnlyTheirOwnRequests) {
+  constexpr int kQueued = 16;
+  constexpr int kPictures = 25;  // shown in turn: the n-th shows 10 * (n % 25 + 1)
+  constexpr int kStalledLines = 11;
+  constexpr int kStreamed = 48;  // each request three times
+  struct Case {
+    int lost;
+    std::optional<int> stalledLines;  // a stall after the lost ones
+    int requests;                     // kQueued: queued once and not again
+  };
+  const Case cases[] = {{2, {}, kStreamed}, {3, {}, kStreamed}, {4, {}, kStreamed},
+                        {5, {}, kStreamed}, {3, 0, kStreamed},  {2, kStalledLines, kStreamed},
+                        {3, {}, kQueued}};
+  for (const auto& [lost, stalledLines, requests] : cases) {
+    SCOPED_TRACE(std::to_string(lost) + " lost" +
+                 (stalledLines ? ", then a stall of " + std::to_string(*stalledLines) + " lines"
+                               : std::string()) +
+                 (requests == kQueued ? ", queued once" : ", streaming"));
+    Open("OD0001");
+    Set({{"System/RequestCount", std::to_string(kQueued).c_str()},
+         {"Camera/TriggerMode", "Periodically(SW)"},
+         {"Camera/SoftwareTriggerPeriod_ms", "10"},
+         {"Camera/ImageRequestTimeout_ms", "500"}});
+    std::vector<board::Picture> pictures;
+    for (int n = 0; n < kPictures; ++n) {
+      pictures.push_back(board::PaintPicture(4, 4, 8, [n](int, int) { return 10 * (n + 1); }));
+    }
+    Board().SetPictures(std::move(pictures));
+    for (int n = 0; n < 2; ++n) EXPECT_EQ(Shown(Grab(), kHeight), n);
+
+    for (int i = 0; i < lost; ++i) Board().SkipNextFrame();
+    if (stalledLines) Board().StallNextFrame(*stalledLines);
+    // Each request's result and the picture it shows, as a text, so that a row's failure shows
+    // them all at once.
+    std::vector<std::string> expected;
+    int shown = 2;  // pictures shown so far
+    for (int i = 0; i < requests; ++i) {
+      if (i < lost) {
+        // The wait for a lost snap may run out on the stall behind it.
+        expected.push_back(stalledLines ? "Aborted or Timeout" : "Aborted");
+      } else if (i == lost && stalledLines == 0) {
+        expected.push_back("Timeout");
+      } else if (i == lost && stalledLines) {
+        expected.push_back("Incomplete " + std::to_string(shown++ % kPictures));
+      } else {
+        expected.push_back("OK " + std::to_string(shown++ % kPictures));
+      }
+    }
+    std::vector<std::string> results;
+    std::deque<int> queued;
+    for (int i = 0; i < kQueued; ++i) queued.push_back(Device().Request());
+    for (int i = 0; i < requests; ++i) {
+      {
+        const host::Frame frame = NextFrame();
+        EXPECT_EQ(frame.RequestNumber(), queued.front()) << "request " << i;
+        queued.pop_front();
+        std::string result = ResultName(frame.Result());
+        if (expected[i] == "Aborted or Timeout" &&
+            (frame.Result() == host::kResultAborted || frame.Result() == host::kResultTimeout)) {
+          result = expected[i];
+        } else if (frame.Result() == host::kResultIncomplete) {
+          result = "Incomplete " + std::to_string(Shown(frame, stalledLines.value_or(kHeight)));
+        } else if (frame.HasImage()) {
+          result += " " + std::to_string(Shown(frame, kHeight));
+        }
+        results.push_back(result);
+      }
+      if (i + kQueued < requests) queued.push_back(Device().Request());
+    }
+    const auto lines = [](const std::vector<std::string>& texts) {
+      std::string all;
+      for (int i = 0; i < std::ssize(texts); ++i) {
+        all += "request " + std::to_string(i) + ": " + texts[i] + "\n";
+      }
+      return all;
+    };
+    EXPECT_EQ(lines(results), lines(expected));
+    EXPECT_EQ(Board().QueuedSnaps(), 0);
+
+    Board().RecordCalls({"WaitForSnap"});
+    for (int i = 0; i < 4; ++i) Device().Request();
+    for (int i = 0; i < 4; ++i) {
+      const host::Frame frame = NextFrame();
+      EXPECT_TRUE(frame.IsOk()) << "request " << requests + i;
+      EXPECT_EQ(Shown(frame, kHeight), shown++ % kPictures) << "request " << requests + i;
+    }
     const std::vector<std::string> waits = Board().TakeCalls();
     EXPECT_EQ(waits.size(), 4u);
     EXPECT_THAT(waits, testing::Not(testing::Contains("WaitForSnap(0)")));
