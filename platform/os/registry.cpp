@@ -157,22 +157,40 @@ fs::path FirstMissingFolder(const fs::path& folder) {
 std::string DescribeRegistryFailure(RegistryRoot root, std::string_view path,
                                     std::string_view value, RegistryAccess access,
                                     std::error_code error) {
-  fs::path key = RootFolder(root);
-  for (const std::string_view name : KeyNames(path)) key /= FileName(name, kKeyExtension);
   const bool writing = access == RegistryAccess::kWrite;
-  std::string reason = error == std::errc::not_supported ? "not a plain file" : error.message();
-  if (!writing && error == std::errc::file_too_large) {
-    reason += ", over the " + std::to_string(kLargestStoredFile >> 20) +
-              " MiB that a stored file may hold";
-  }
-  if (const fs::path missing = FirstMissingFolder(key); !missing.empty()) {
+  const auto reasonOf = [&](std::error_code failure) {
+    std::string reason =
+        failure == std::errc::not_supported ? "not a plain file" : failure.message();
+    if (!writing && failure == std::errc::file_too_large) {
+      reason += ", over the " + std::to_string(kLargestStoredFile >> 20) +
+                " MiB that a stored file may hold";
+    }
+    return reason;
+  };
+  const auto missingFolder = [&](const fs::path& missing) {
     return "the folder '" + missing.string() + "' can't be " + (writing ? "made" : "read") + ": " +
-           reason;
+           reasonOf(error);
+  };
+  fs::path key = RootFolder(root);
+  if (const fs::path missing = FirstMissingFolder(key); !missing.empty()) {
+    return missingFolder(missing);
+  }
+  for (const std::string_view name : KeyNames(path)) {
+    key /= FileName(name, kKeyExtension);
+    if (const fs::path missing = FirstMissingFolder(key); !missing.empty()) {
+      return missingFolder(missing);
+    }
+    // A key whose name cannot be read is neither opened nor made anew.
+    std::error_code nameError;
+    if (!ReadStored(key / kNameFile, &nameError) &&
+        nameError != std::errc::no_such_file_or_directory) {
+      return "the file '" + (key / kNameFile).string() + "' can't be read: " + reasonOf(nameError);
+    }
   }
   const std::string place = value.empty()
                                 ? "the folder '" + key.string()
                                 : "the file '" + (key / FileName(value, kValueExtension)).string();
-  return place + "' can't be " + (writing ? "written" : "read") + ": " + reason;
+  return place + "' can't be " + (writing ? "written" : "read") + ": " + reasonOf(error);
 }
 
 std::optional<RegistryKey> RegistryKey::Open(RegistryRoot root, std::string_view path,
