@@ -127,6 +127,7 @@ class SdkDevice {
   virtual int WaitForEvent(int mask, int timeoutMs, int flags) = 0;
 
   virtual std::uint32_t ReadRegister(SdkRegister address, int bank, int flags) = 0;
+  // A write of no bytes changes nothing, but fails, and says why, where the EEPROM cannot be read.
   virtual void WriteUserEEPROM(std::uint16_t offset, std::uint16_t length, const void* data) = 0;
 
  protected:

@@ -26,9 +26,13 @@ void UserEeprom::Write(std::size_t offset, std::string_view bytes) {
   }
   const std::scoped_lock lock(writeMutex_);
   const std::string contents = Read().replace(offset, bytes.size(), bytes);
-  std::error_code error = os::CreateParentFolders(File());
-  if (!error) error = os::ReplaceFile(File(), contents);
-  if (error) {
+  if (bytes.empty()) return;  // but it fails where the EEPROM cannot be read
+  if (const std::error_code error = os::CreateParentFolders(File())) {
+    throw BoardError(kSdkEepromFailed, "cannot write " + File().string() + ": the folder " +
+                                           File().parent_path().string() +
+                                           " can't be made: " + error.message());
+  }
+  if (const std::error_code error = os::ReplaceFile(File(), contents)) {
     throw BoardError(kSdkEepromFailed, "cannot write " + File().string() + ": " + error.message());
   }
 }

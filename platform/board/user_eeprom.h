@@ -14,7 +14,8 @@ class UserEeprom {
  public:
   explicit UserEeprom(std::string serial) : serial_(std::move(serial)) {}
 
-  // Both throw a BoardError. Read returns all bytes; those never written are 0xFF.
+  // Both throw a BoardError. Read returns all bytes; those never written are 0xFF. A write of no
+  // bytes changes nothing, and fails as a read would.
   std::string Read() const;
   void Write(std::size_t offset, std::string_view bytes);
 

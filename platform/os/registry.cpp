@@ -59,12 +59,24 @@ bool HasExpired(const fs::path& key) {
   return boot && *boot != BootId();
 }
 
+// A key appears whole, so a folder without its name file is damage: a lost file, or an older
+// writer. It is the key all the same, with its values; only its spelling is lost.
 std::error_code CheckKey(const fs::path& key) {
   std::error_code error;
-  if (ReadStored(key / kNameFile, &error) && HasExpired(key)) {
-    return std::make_error_code(std::errc::no_such_file_or_directory);
+  ReadStored(key / kNameFile, &error);
+  std::error_code ignored;
+  if (error == std::errc::no_such_file_or_directory && fs::is_directory(key, ignored)) {
+    error.clear();
   }
+  if (!error && HasExpired(key)) return std::make_error_code(std::errc::no_such_file_or_directory);
   return error;
+}
+
+// Gives a key that has lost its name file a new one, so that it is listed again.
+std::error_code CompleteKey(const fs::path& key, std::string_view name) {
+  std::error_code error;
+  if (fs::exists(key / kNameFile, error) || error) return error;
+  return ReplaceFile(key / kNameFile, name);
 }
 
 // The key appears by a rename, so that nobody sees it half made.
@@ -128,7 +140,58 @@ bool Succeeded(std::error_code result, std::error_code* error) {
   return !result;
 }
 
+// The topmost of `folder` and the folders above it that are missing, which is the one that could
+// not be made; empty when `folder` is there.
+fs::path FirstMissingFolder(const fs::path& folder) {
+  std::error_code error;
+  fs::path missing;
+  for (fs::path at = folder; !fs::exists(at, error); at = at.parent_path()) {
+    missing = at;
+    if (at == at.parent_path()) break;
+  }
+  return missing;
+}
+
 }  // namespace
+
+std::string DescribeRegistryFailure(RegistryRoot root, std::string_view path,
+                                    std::string_view value, RegistryAccess access,
+                                    std::error_code error) {
+  const bool writing = access == RegistryAccess::kWrite;
+  const auto reasonOf = [&](std::error_code failure) {
+    std::string reason =
+        failure == std::errc::not_supported ? "not a plain file" : failure.message();
+    if (!writing && failure == std::errc::file_too_large) {
+      reason += ", over the " + std::to_string(kLargestStoredFile >> 20) +
+                " MiB that a stored file may hold";
+    }
+    return reason;
+  };
+  const auto missingFolder = [&](const fs::path& missing) {
+    return "the folder '" + missing.string() + "' can't be " + (writing ? "made" : "read") + ": " +
+           reasonOf(error);
+  };
+  fs::path key = RootFolder(root);
+  if (const fs::path missing = FirstMissingFolder(key); !missing.empty()) {
+    return missingFolder(missing);
+  }
+  for (const std::string_view name : KeyNames(path)) {
+    key /= FileName(name, kKeyExtension);
+    if (const fs::path missing = FirstMissingFolder(key); !missing.empty()) {
+      return missingFolder(missing);
+    }
+    // A key whose name cannot be read is neither opened nor made anew.
+    std::error_code nameError;
+    if (!ReadStored(key / kNameFile, &nameError) &&
+        nameError != std::errc::no_such_file_or_directory) {
+      return "the file '" + (key / kNameFile).string() + "' can't be read: " + reasonOf(nameError);
+    }
+  }
+  const std::string place = value.empty()
+                                ? "the folder '" + key.string()
+                                : "the file '" + (key / FileName(value, kValueExtension)).string();
+  return place + "' can't be " + (writing ? "written" : "read") + ": " + reasonOf(error);
+}
 
 std::optional<RegistryKey> RegistryKey::Open(RegistryRoot root, std::string_view path,
                                              std::error_code* error) {
@@ -161,7 +224,10 @@ std::optional<RegistryKey> RegistryKey::OpenSubKey(std::string_view name,
 
 std::optional<RegistryKey> RegistryKey::CreateSubKey(std::string_view name, KeyLifetime lifetime,
                                                      std::error_code* error) const {
-  if (auto existing = OpenSubKey(name, error)) return existing;
+  if (auto existing = OpenSubKey(name, error)) {
+    if (!Succeeded(CompleteKey(existing->folder_, name), error)) return std::nullopt;
+    return existing;
+  }
   const fs::path key = folder_ / FileName(name, kKeyExtension);
   if (HasExpired(key)) RemoveKey(key);
   if (!Succeeded(MakeKey(key, name, lifetime), error)) return std::nullopt;
@@ -186,9 +252,10 @@ std::vector<std::string> RegistryKey::SubKeyNames() const {
   return names;
 }
 
-std::optional<std::string> RegistryKey::ReadValue(std::string_view name) const {
+std::optional<std::string> RegistryKey::ReadValue(std::string_view name,
+                                                  std::error_code* error) const {
   Settle(folder_);
-  return ReadStored(folder_ / FileName(name, kValueExtension));
+  return ReadStored(folder_ / FileName(name, kValueExtension), error);
 }
 
 std::error_code RegistryKey::WriteValue(std::string_view name, std::string_view bytes) const {

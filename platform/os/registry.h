@@ -24,8 +24,19 @@ enum class KeyLifetime {
   kVolatile,  // gone, with everything below it, once the machine has restarted
 };
 
-// Names a key; holds nothing open. Where no key is returned, `error` receives the reason, which for
-// a missing key is std::errc::no_such_file_or_directory.
+enum class RegistryAccess { kRead, kWrite };
+
+// For a message on an access to the key `path` or its value `value` that failed with `error`: the
+// folder or file below QX_HOME that it failed on, and why, as in "the folder '/home/u/qx/registry'
+// can't be made: Permission denied". That is the first folder of the key that is missing, else the
+// value's file or, without a value, the key's folder.
+std::string DescribeRegistryFailure(RegistryRoot root, std::string_view path,
+                                    std::string_view value, RegistryAccess access,
+                                    std::error_code error);
+
+// Names a key; holds nothing open. Where no key or value is returned, `error` receives the reason,
+// which for a missing one is std::errc::no_such_file_or_directory. A key's folder that has lost the
+// file with its name is a key all the same, which CreateSubKey() completes.
 class RegistryKey {
  public:
   // `path` is key names joined by backslashes. Create() makes those that are missing, permanent.
@@ -46,8 +57,9 @@ class RegistryKey {
   // As spelled when they were created, in byte order.
   std::vector<std::string> SubKeyNames() const;
 
-  // A value is any bytes.
-  std::optional<std::string> ReadValue(std::string_view name) const;
+  // A value is any bytes. What is no plain file of a sane size is refused before it is read.
+  std::optional<std::string> ReadValue(std::string_view name,
+                                       std::error_code* error = nullptr) const;
   [[nodiscard]] std::error_code WriteValue(std::string_view name, std::string_view bytes) const;
   bool DeleteValue(std::string_view name) const;
 

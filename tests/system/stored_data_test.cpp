@@ -1,10 +1,15 @@
 // What outlives a process: saved settings, and the user data in a board's EEPROM.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
+#include "support/scoped_variable.h"
+#include "system/qxhost_process.h"
 #include "system/system_test.h"
 
 namespace qx {
@@ -156,6 +161,146 @@ TEST_F(StoredData, LoadLeavesQueuedAndHeldRequestsOnTheSettingOfTheSameName) {
     EXPECT_EQ(Summary(frame), "OK Mono8 100x100");
     EXPECT_EQ(frame["Info/SettingUsed"].GetText(), "B");
   }
+}
+
+// Through qxhost, as a user finds the registry below QX_HOME.
+namespace fs = std::filesystem;
+using test::Qxhost;
+using test::RunAs;
+using testing::HasSubstr;
+
+const std::vector<std::string> kSaveMirror = {
+    "--device", "OD0001",
+    "--set",    "ImageProcessing/Mirror/MirrorModeGlobal=LeftRight",
+    "--call",   "Methods/SaveSettingsToDefault"};
+const std::vector<std::string> kGetMirror = {"--device", "OD0001", "--get",
+                                             "ImageProcessing/Mirror/MirrorModeGlobal"};
+const std::vector<std::string> kLoadDefault = {"--device", "OD0001", "--call",
+                                               "Methods/LoadSettingsFromDefault"};
+
+constexpr fs::perms kAllWrite =
+    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+
+fs::path SettingsKey() {
+  return test::Home() / "registry/user/software.key/dorskel.key/settings.key";
+}
+
+// A key's folder without the file of its name, as damage leaves it, still holds its values, and
+// the next save gives it its name again.
+TEST(StoredSettings, KeyThatLostItsNameIsLoadedAndCompletedByTheNextSave) {
+  for (const fs::path& key :
+       {SettingsKey().parent_path().parent_path(), SettingsKey().parent_path(), SettingsKey()}) {
+    SCOPED_TRACE(key.filename());
+    fs::remove_all(test::Home() / "registry");
+    ASSERT_EQ(Qxhost(kSaveMirror).Finish(), 0);
+    ASSERT_TRUE(fs::remove(key / "name"));
+
+    Qxhost load(kGetMirror);
+    EXPECT_EQ(load.Finish(), 0) << load.Errors();
+    EXPECT_EQ(load.Output(), "LeftRight\n");
+    Qxhost save(kSaveMirror);
+    EXPECT_EQ(save.Finish(), 0) << save.Errors();
+    EXPECT_TRUE(fs::is_regular_file(key / "name"));
+    EXPECT_EQ(Qxhost(kLoadDefault).Finish(), 0);
+  }
+}
+
+TEST(StoredSettings, ValueThatCannotBeReadSaysWhy) {
+  const fs::path value = SettingsKey() / "qxokran.value";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* reason;
+  } cases[] = {
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(value.c_str(), 0600), 0); }, "not a plain file"},
+      {"over the limit",
+       [&] {
+         std::ofstream(value).close();
+         fs::resize_file(value, (std::uintmax_t{1} << 30) + 1);
+       },
+       "File too large"},
+  };
+  ASSERT_EQ(Qxhost(kSaveMirror).Finish(), 0);
+  for (const auto& [what, make, reason] : cases) {
+    SCOPED_TRACE(what);
+    fs::remove(value);
+    make();
+    Qxhost load(kLoadDefault);
+    EXPECT_EQ(load.Finish(), 1);
+    EXPECT_THAT(load.Errors(),
+                HasSubstr("the file '" + value.string() + "' can't be read: " + reason));
+  }
+  fs::remove(value);
+  Qxhost load(kLoadDefault);
+  EXPECT_EQ(load.Finish(), 1);
+  EXPECT_THAT(load.Errors(), HasSubstr("Can't access data 'qxOKRAN': not stored"));
+}
+
+// As a user who may write nothing in QX_HOME: each failure names the file or folder and the
+// system's reason.
+TEST(StoredSettings, ReadOnlyHomeNamesWhatCannotBeWritten) {
+  const fs::path home = test::Home() / "read-only";
+  fs::create_directory(home);
+  test::GiveToUnprivilegedUser(test::Home());
+  test::GiveToUnprivilegedUser(home);
+  const test::ScopedVariable readOnlyHome("QX_HOME", home.string());
+  const std::string entry = "Device/UserData/Entries/Entry0/";
+  const struct {
+    std::vector<std::string> steps;
+    std::string says;
+  } cases[] = {
+      {{"--call", "Methods/SaveSettingsToDefault"},
+       "the folder '" + (home / "registry").string() + "' can't be made: Permission denied"},
+      {{"--call", "Methods/CreateSetting=B;Base", "--call", "Methods/SaveSettingsToDefault"},
+       "the folder '" + (home / "registry").string() + "' can't be made: Permission denied"},
+      {{"--call", "Device/UserData/CreateUserDataEntry", "--set", entry + "Name=a", "--call",
+        "Device/UserData/WriteUserDataToHardware"},
+       "the folder " + (home / "eeprom").string() + " can't be made: Permission denied"},
+  };
+  const auto run = [&](const std::vector<std::string>& steps) {
+    std::vector<std::string> arguments = {"--device", "OD0001"};
+    arguments.insert(arguments.end(), steps.begin(), steps.end());
+    return Qxhost(arguments, RunAs::kUnprivileged);
+  };
+  // A key that is there but may not be written: the value's file.
+  ASSERT_EQ(run(cases[0].steps).Finish(), 0);
+  fs::permissions(home, kAllWrite, fs::perm_options::remove);
+  for (const fs::path& folder : fs::recursive_directory_iterator(home / "registry")) {
+    fs::permissions(folder, kAllWrite, fs::perm_options::remove);
+  }
+  Qxhost resave = run(cases[0].steps);
+  EXPECT_EQ(resave.Finish(), 1);
+  EXPECT_THAT(
+      resave.Errors(),
+      HasSubstr(
+          "the file '" +
+          (home / "registry/user/software.key/dorskel.key/settings.key/qxokran.value").string() +
+          "' can't be written: Permission denied"));
+
+  fs::remove_all(home / "registry");
+  for (const auto& [steps, says] : cases) {
+    SCOPED_TRACE(steps.back());
+    Qxhost qxhost = run(steps);
+    EXPECT_EQ(qxhost.Finish(), 1);
+    EXPECT_THAT(qxhost.Errors(), HasSubstr(says));
+  }
+}
+
+// The board's user data are not published then, and the log says why.
+TEST(StoredSettings, UnreadableEepromIsNamedInTheLog) {
+  const std::string entry = "Device/UserData/Entries/Entry0/";
+  ASSERT_EQ(Qxhost({"--device", "OD0001", "--call", "Device/UserData/CreateUserDataEntry", "--set",
+                    entry + "Name=a", "--call", "Device/UserData/WriteUserDataToHardware"})
+                .Finish(),
+            0);
+  const fs::path eeprom = test::Home() / "eeprom/OD0001.bin";
+  fs::permissions(eeprom, fs::perms::none);
+  test::GiveToUnprivilegedUser(test::Home());
+  const test::ScopedVariable debugOutput("QX_DEBUG_OUTPUT", "1");
+  Qxhost qxhost({"--device", "OD0001", "--get", entry + "Name"}, RunAs::kUnprivileged);
+  EXPECT_EQ(qxhost.Finish(), 1);
+  EXPECT_THAT(qxhost.Errors(), HasSubstr("The EEPROM of OD0001 could not be read: cannot read " +
+                                         eeprom.string() + ": Permission denied"));
 }
 
 }  // namespace

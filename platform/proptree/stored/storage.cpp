@@ -71,9 +71,11 @@ class RegistryStorage : public Storage {
                                              : os::RegistryRoot::kCurrentUser) {}
 
   std::string Read(const std::string& name) const override {
-    const auto key = os::RegistryKey::Open(root_, kSettingsRootKey);
-    auto text = key ? key->ReadValue(name) : std::nullopt;
-    if (!text) ThrowCantAccess(name);
+    std::error_code error;
+    const auto key = os::RegistryKey::Open(root_, kSettingsRootKey, &error);
+    auto text = key ? key->ReadValue(name, &error) : std::nullopt;
+    if (!text && error == std::errc::no_such_file_or_directory) ThrowCantAccess(name);
+    if (!text) Fail(name, os::RegistryAccess::kRead, error);
     return std::move(*text);
   }
 
@@ -81,7 +83,7 @@ class RegistryStorage : public Storage {
     std::error_code error;
     const auto key = os::RegistryKey::Create(root_, kSettingsRootKey, &error);
     if (key) error = key->WriteValue(name, text);
-    if (!key || error) ThrowCantAccess(name, error);
+    if (!key || error) Fail(name, os::RegistryAccess::kWrite, error);
   }
 
   void Remove(const std::string& name) const override {
@@ -90,6 +92,14 @@ class RegistryStorage : public Storage {
   }
 
  private:
+  // Names the file or folder below QX_HOME that failed, not only the setting.
+  [[noreturn]] void Fail(const std::string& name, os::RegistryAccess access,
+                         std::error_code error) const {
+    throw Failure{kErrCantAccessData,
+                  "Can't access data '" + name + "': " +
+                      os::DescribeRegistryFailure(root_, kSettingsRootKey, name, access, error)};
+  }
+
   const os::RegistryRoot root_;
 };
 

@@ -20,6 +20,14 @@ os::RegistryRoot RootOf(StorageScope scope) {
 
 std::string HierarchyKeyName(const std::string& setting) { return setting + "_SettingHierarchy"; }
 
+// Names the file or folder below QX_HOME that failed and why, not only the key.
+[[noreturn]] void ThrowCantStore(StorageScope scope, const std::string& name,
+                                 std::string_view value, std::error_code error) {
+  throw ECantAccessData("Can't access data '" + name + "': " +
+                        os::DescribeRegistryFailure(RootOf(scope), kSettingsRootKey, value,
+                                                    os::RegistryAccess::kWrite, error));
+}
+
 std::optional<RegistryKey> CreateSettingKey(const RegistryKey& parent, const std::string& name,
                                             os::KeyLifetime lifetime) {
   std::string keyName = name;
@@ -44,22 +52,27 @@ void queryKeys(HierarchyMap& hierarchy, const std::string& parent, const Registr
 void SettingHierarchyProcessorImpl::store(const std::string& setting, const HierarchyMap& hierarchy,
                                           StorageFlags flags, StorageScope scope,
                                           const std::string* text) const {
-  const auto root = RegistryKey::Create(RootOf(scope), kSettingsRootKey);
+  std::error_code error;
+  const auto root = RegistryKey::Create(RootOf(scope), kSettingsRootKey, &error);
   if (!root) {
     log_.writeError("%s: ERROR!!! Couldn't create root key (%s).\n",
                     "qx::SettingHierarchyProcessorImpl::store", kSettingsRootKey);
-    ThrowCantAccessData(kSettingsRootKey);
+    ThrowCantStore(scope, kSettingsRootKey, {}, error);
   }
   const std::string keyName = HierarchyKeyName(setting);
   const auto lifetime =
       flags & kStoreVolatile ? os::KeyLifetime::kVolatile : os::KeyLifetime::kPermanent;
   // A process killed meanwhile leaves the old tree and text, or the new ones.
   os::RegistryTransaction transaction(*root);
-  const auto key = transaction.ReplaceSubKey(keyName, lifetime);
-  if (!key) ThrowCantAccessData(kSettingsRootKey + keyName);
+  const auto key = transaction.ReplaceSubKey(keyName, lifetime, &error);
+  if (!key) ThrowCantStore(scope, kSettingsRootKey + keyName, {}, error);
   doStore(hierarchy, kBaseSettingName, *key, lifetime);
-  if (text && transaction.WriteValue(setting, *text)) ThrowCantAccessData(setting);
-  if (transaction.Commit()) ThrowCantAccessData(text ? setting : kSettingsRootKey + keyName);
+  if (text && (error = transaction.WriteValue(setting, *text))) {
+    ThrowCantStore(scope, setting, setting, error);
+  }
+  if ((error = transaction.Commit())) {
+    ThrowCantStore(scope, text ? setting : kSettingsRootKey + keyName, {}, error);
+  }
 }
 
 void SettingHierarchyProcessorImpl::doStore(const HierarchyMap& hierarchy, const std::string& name,

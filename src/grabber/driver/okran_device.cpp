@@ -63,9 +63,25 @@ int DeviceOKRAN::WriteUserData(std::span<const std::uint8_t> block) {
         CQxSDK sdk(GetFamilyName(), Log(), kSdkInitFunction);
         sdk.Initialize({kInitTableSection, SelectBoardLine(DeviceID()), kInitTableEnd});
         sdk.Device()->WriteUserEEPROM(0, static_cast<std::uint16_t>(block.size()), block.data());
-        if (sdk.CheckError() != kSdkOk)
-          throw EDevice("The EEPROM could not be written", kErrInternal);
+        const std::string reason = sdk.ErrorText();  // which the check clears
+        if (sdk.CheckError() != kSdkOk) {
+          throw EDevice(reason.empty() ? "The EEPROM could not be written"
+                                       : "The EEPROM could not be written: " + reason,
+                        kErrInternal);
+        }
       });
+}
+
+// A write of no bytes changes nothing, and fails as a read would.
+std::string DeviceOKRAN::UserDataReadFailure() const {
+  try {
+    CQxSDK sdk(GetFamilyName(), Log(), kSdkInitFunction);
+    sdk.Initialize({kInitTableSection, SelectBoardLine(DeviceID()), kInitTableEnd});
+    sdk.Device()->WriteUserEEPROM(0, 0, nullptr);
+    return sdk.ErrorText();
+  } catch (const Eqx&) {
+    return {};
+  }
 }
 
 }  // namespace qx

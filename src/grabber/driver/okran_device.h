@@ -28,6 +28,8 @@ class DeviceOKRAN final : public DeviceBase {
   int GetUserDataMemorySize() const override;
   // Opens the board a second time, which does not disturb a capture.
   int WriteUserData(std::span<const std::uint8_t> block) override;
+  // Why the board's user data cannot be read, as the board tells it: empty where it tells nothing.
+  std::string UserDataReadFailure() const;
   CComponentRef GetCallbackList(CComponentRef /*fallback*/) const override { return callbacks_; }
 
  private:

@@ -109,6 +109,10 @@ bool OKRANEnumerator::ReadUserData(DeviceOKRAN& device) {
       sdk_.GetUserEEPROMData(device.DeviceID(), std::as_writable_bytes(std::span(block)));
   if (size <= 0) {
     Log().writeError("%s: Read EEPROM returned %d.\n", kDeviceFound, size);
+    if (const std::string reason = device.UserDataReadFailure(); !reason.empty()) {
+      Log().writeError("%s: The EEPROM of %s could not be read: %s.\n", kDeviceFound,
+                       device.Serial().c_str(), makeXmlSafe(reason).c_str());
+    }
     return false;
   }
   device.CreateUserDataList(std::span(block).first(std::min(size, kSdkUserEepromSize)));

@@ -1,6 +1,7 @@
 #include "os/registry.h"
 
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <thread>
 
@@ -80,6 +81,38 @@ TEST(Registry, VolatileKeysDoNotSurviveARestart) {
   EXPECT_THAT(key.SubKeyNames(), ElementsAre("Kept"));
   EXPECT_FALSE(key.OpenSubKey("Lost"));
   EXPECT_THAT(key.CreateSubKey("Lost").value().SubKeyNames(), IsEmpty());
+}
+
+// Damage may take a key's name file; its values stay readable, and creating it names it again.
+TEST(Registry, KeyWithoutItsNameIsCompletedByCreating) {
+  ASSERT_FALSE(Settings().CreateSubKey("Inner")->WriteValue("v", "1"));
+  const fs::path folder = test::Home() / "registry/user/software.key/settings.key/inner.key";
+  ASSERT_TRUE(fs::remove(folder / "name"));
+  EXPECT_THAT(Settings().SubKeyNames(), IsEmpty());
+  EXPECT_EQ(Settings().OpenSubKey("Inner")->ReadValue("v"), "1");
+
+  ASSERT_FALSE(Settings().CreateSubKey("INNER")->WriteValue("w", "2"));
+  EXPECT_THAT(Settings().SubKeyNames(), ElementsAre("INNER"));
+  EXPECT_EQ(Settings().OpenSubKey("inner")->ReadValue("v"), "1");
+}
+
+TEST(Registry, AValueThatCannotBeReadSaysWhy) {
+  const RegistryKey key = Settings();
+  const fs::path folder = test::Home() / "registry/user/software.key/settings.key";
+  ASSERT_EQ(mkfifo((folder / "fifo.value").c_str(), 0600), 0);
+  std::error_code error;
+  EXPECT_FALSE(key.ReadValue("Fifo", &error));
+  EXPECT_EQ(error, std::errc::not_supported);
+  EXPECT_EQ(DescribeRegistryFailure(RegistryRoot::kCurrentUser, "Software\\Settings", "Fifo",
+                                    RegistryAccess::kRead, error),
+            "the file '" + (folder / "fifo.value").string() + "' can't be read: not a plain file");
+  EXPECT_FALSE(key.ReadValue("Missing", &error));
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(
+      DescribeRegistryFailure(RegistryRoot::kLocalMachine, "A\\B", "v", RegistryAccess::kWrite,
+                              std::make_error_code(std::errc::permission_denied)),
+      "the folder '" + (test::Home() / "registry/machine").string() +
+          "' can't be made: Permission denied");
 }
 
 TEST(Registry, ThreadsMayCreateTheSameKey) {
