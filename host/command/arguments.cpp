@@ -29,7 +29,8 @@ may nest, belongs to the name. The first step that is not on Device/... opens th
 
 A grab says what decides a frame that times out, and when the capture area is empty. In
 the request mode UpdateBufferLayout it refuses at once: a request then only computes the
-buffer's layout into Info/CurrentRequestLayout. Where the driver keeps no reason,
+buffer's layout into Info/CurrentRequestLayout. A save, a load or an EEPROM write that
+fails names the file or folder and the system's reason. Where the driver keeps no reason,
 QX_DEBUG_OUTPUT=1 shows its log on standard error.
 
 Exit status: 0; 1 when the driver cannot look for boards, a step fails, a method returns a

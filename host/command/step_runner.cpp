@@ -79,6 +79,7 @@ bool IsLockedUserData(Component deviceEntry, Component property) {
 
 // The driver keeps no reason for a frame that is only "Error" or a step that failed: it logs one,
 // and by default its log goes nowhere.
+constexpr char kUserDataName[] = "UserData";
 constexpr char kDebugOutputHint[] = "QX_DEBUG_OUTPUT=1 shows the driver's reason on standard error";
 
 // The settings of the request control by which a grab requests.
@@ -186,7 +187,16 @@ Device& StepRunner::OpenDevice() {
 
 Component StepRunner::Resolve(const std::string& path) {
   const auto inEntry = PathBelow(kEntryPathName, path);
-  return inEntry ? entry_[*inEntry] : (*device_)[path];
+  if (!inEntry) return (*device_)[path];
+  try {
+    return entry_[*inEntry];
+  } catch (const Error& error) {
+    // The driver publishes a board's user data only where it could read the board's EEPROM, and
+    // logs why it could not.
+    if (!PathBelow(kUserDataName, *inEntry) || entry_.Find(kUserDataName)) throw;
+    throw Error(error.Code(), path,
+                error.Text() + ": the board's EEPROM could not be read, and " + kDebugOutputHint);
+  }
 }
 
 void StepRunner::RunOn(Component component, const Step& step) {

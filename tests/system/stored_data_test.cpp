@@ -301,6 +301,9 @@ TEST(StoredSettings, UnreadableEepromIsNamedInTheLog) {
   EXPECT_EQ(qxhost.Finish(), 1);
   EXPECT_THAT(qxhost.Errors(), HasSubstr("The EEPROM of OD0001 could not be read: cannot read " +
                                          eeprom.string() + ": Permission denied"));
+  EXPECT_THAT(
+      qxhost.Errors(),
+      HasSubstr("There is no 'UserData' in 'OD0001': the board's EEPROM could not be read"));
 }
 
 }  // namespace
