@@ -87,14 +87,20 @@ std::vector<Fault> RandomSequence(std::uint32_t seed) {
   std::mt19937 random(seed);
   const auto below = [&](int n) { return static_cast<int>(random() % n); };
   std::vector<Fault> sequence;
+  std::optional<int> previousShift;
   const int faults = 1 + below(8);
   for (int f = 0; f < faults; ++f) {
     for (int plain = below(4) == 0 ? 1 + below(2) : 0; plain > 0; --plain) {
       sequence.push_back({});
     }
-    // Small differences and stalls before the first line are the likelier to confuse.
+    // Small differences and stalls before the first line are the likelier to confuse, and so
+    // are snaps misnumbered alike.
     const int difference = 1 + std::min(below(6), below(6));
     Fault fault;
+    if (previousShift && below(3) == 0) {
+      sequence.push_back({Fault::kShift, *previousShift});
+      continue;
+    }
     switch (below(12)) {
       case 0:
       case 1:
@@ -127,6 +133,7 @@ std::vector<Fault> RandomSequence(std::uint32_t seed) {
         break;
     }
     sequence.push_back(fault);
+    if (fault.kind == Fault::kShift) previousShift = fault.value;
   }
   if (std::ssize(sequence) > kMostPlanted) sequence.resize(kMostPlanted);
   return sequence;
