@@ -166,6 +166,16 @@ class SnapOrderRandom : public SystemTest {
     return PictureOn(frame, lines - 1) == first ? first : -1;
   }
 
+  // The snap left no outcome that tells it as its own: it was lost, or its wait failed as though
+  // nothing were queued, which tells no id, right after a lost one, so that the board reports the
+  // same as though the lost one's wait had failed.
+  static bool LeavesNoOwnOutcome(const std::vector<Fault>& snaps, int i) {
+    if (snaps[i].kind == Fault::kLost) return true;
+    const bool failsAsAborted =
+        snaps[i].kind == Fault::kFailedWait && snaps[i].value == kSdkWaitAborted;
+    return failsAsAborted && i > 0 && snaps[i - 1].kind == Fault::kLost;
+  }
+
   // Plays one sequence on a freshly opened device, and fails with its text.
   void Play(std::uint32_t seed) {
     const std::vector<Fault> planted = RandomSequence(seed);
@@ -176,9 +186,9 @@ class SnapOrderRandom : public SystemTest {
         planted, [](const Fault& fault) { return fault.kind == Fault::kShift; });
     // The requests that an outcome with their id may decide before their own snap's outcome
     // comes, as the board reports them alike when that outcome is their own: they may be OK over
-    // a buffer that their snap has not filled. So it is where their own snap was lost and another
-    // carries their id, and where a snap carries it ahead while its own request has been decided
-    // before it ended, by an outcome with its id that came earlier still.
+    // a buffer that their snap has not filled. So it is where their own snap left no outcome with
+    // its id and another carries it, and where a snap carries it ahead while its own request has
+    // been decided before it ended, by an outcome with its id that came earlier still.
     const auto idOf = [&](int j) {
       return j + (snaps[j].kind == Fault::kShift ? snaps[j].value : 0);
     };
@@ -190,7 +200,7 @@ class SnapOrderRandom : public SystemTest {
         if (decidedEarly[j]) named[id] = true;
         decidedEarly[id] = true;
       }
-      if (id != j && id >= 0 && id < kQueued && snaps[id].kind == Fault::kLost) named[id] = true;
+      if (id != j && id >= 0 && id < kQueued && LeavesNoOwnOutcome(snaps, id)) named[id] = true;
     }
 
     Open("OD0001");
