@@ -180,6 +180,31 @@ void OpenAndClose(benchmark::State& state, const Effort& effort) {
   RunContest(state, effort, {{"ms to open", open}, {"ms to close", close}});
 }
 
+// A load of many settings derived from "Base" should take about as much longer as there are more.
+void ManySettings(benchmark::State& state, const Effort& effort) {
+  const board::FreshRack rack;
+  const host::Plugin plugin;
+  host::Device device = plugin.Open(kSerial);
+  int created = 0;
+  // Saves a file of `count` settings, and returns the timing of its load.
+  const auto saved = [&](int count) {
+    for (; created < count; ++created) {
+      device["Methods/CreateSetting"].Run("S" + std::to_string(created), "Base");
+    }
+    const std::string name = "Bench" + std::to_string(count);
+    device["Methods/SaveSettings"].Run(name, kStoreInRegistry, StorageScope::kUser);
+    return [&device, name] {
+      return MillisecondsOf(
+          [&] { device["Methods/LoadSettings"].Run(name, kStoreInRegistry, StorageScope::kUser); });
+    };
+  };
+  const auto few = saved(50);
+  const auto many = saved(200);
+  RunContest(state, effort, {{"ms for 50", few}, {"ms for 200", many}});
+  state.counters["times as long for 4 times as many"] =
+      state.counters["ms for 200"] / state.counters["ms for 50"];
+}
+
 }  // namespace
 
 void AddPluginCases(const Effort& effort) {
@@ -199,6 +224,7 @@ void AddPluginCases(const Effort& effort) {
   });
   AddCase("cost per pixel, 20 against 5 megapixels", [=](State& s) { LargeFrames(s, effort); });
   AddCase("opening and closing", [=](State& s) { OpenAndClose(s, effort); });
+  AddCase("loading 50 and 200 settings", [=](State& s) { ManySettings(s, effort); });
 }
 
 }  // namespace qx::bench

@@ -153,7 +153,7 @@ DeviceBase& CDriver::Device() const { return device_; }
 const NamedSettings& CDriver::Settings() const { return *settings_; }
 CMemMGR& CDriver::MemoryManager() const { return *memory_; }
 CComponentRef CDriver::CreateIOSubsystem() { return tree_->CreateIOSubsystem(); }
-void CDriver::PulseSettingAttr26() { settings_->PulseSettingAttr26(); }
+void CDriver::PulseSettingAttr26(CComponentRef setting) { settings_->PulseSettingAttr26(setting); }
 void CDriver::PublishLostImagesCount() { statistics_->PublishLostImagesCount(); }
 
 CDeviceFuncObj& CDriver::DeviceObject() const { return chain_->DeviceObject(); }

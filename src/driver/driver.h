@@ -97,7 +97,8 @@ class CDriver {
   // ---- For the device object ----
 
   CComponentRef CreateIOSubsystem();
-  void PulseSettingAttr26();
+  // In all settings, or in `setting` and those derived from it.
+  void PulseSettingAttr26(CComponentRef setting = {});
 
   // ---- Events. The first two belong to the set-up; without the first, the others do nothing. ----
 

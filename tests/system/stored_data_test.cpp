@@ -7,6 +7,9 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "support/scoped_variable.h"
 #include "system/qxhost_process.h"
@@ -112,6 +115,80 @@ TEST_F(StoredData, EveryKindOfBoardSavesAgainWhatItLoaded) {
     EXPECT_EQ(Get("ImagingSubsystem/ImageMemoryManager/Pool/PoolBlockSize_bytes"), "5000000");
     EXPECT_EQ(Get("ImagingSubsystem/ImageMemoryManager/State"), "UsePool");
     EXPECT_EQ(Grab().ResultText(), "OK");
+  }
+}
+
+// Many settings derived from "Base" load as a few do: the handlers of a camera reach every setting
+// that selects it, and a load runs them for each setting it holds. Each one shows and is stored
+// again as it would be in a file of three.
+TEST(StoredSettings, ManySettingsLoadAsAFewDo) {
+  const auto run = [](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--device", "OD0001"});
+    test::Qxhost qxhost(arguments);
+    EXPECT_EQ(qxhost.Finish(), 0) << qxhost.Errors();
+    return qxhost.Output();
+  };
+  // What qxhost shows of the settings after the load, and the file saved after it.
+  const auto saveAndLoad = [&](int count) {
+    const std::string file = test::Home() / (std::to_string(count) + ".xml");
+    std::vector<std::string> make = {"--set", "CameraDescriptions/Digital_Generic/Format=Bayer"};
+    for (int i = 1; i <= count; ++i) {
+      make.insert(make.end(), {"--call", "Methods/CreateSetting=S" + std::to_string(i) + ";Base"});
+    }
+    const std::string in = "ImagingSubsystem/Setting/";
+    make.insert(make.end(), {"--call", "Methods/CreateSetting=T1;S2", "--set",
+                             in + "S2/Camera/AoiMode=User", "--set", in + "T1/Camera/Aoi/H=60",
+                             "--set", in + "S1/ImageProcessing/BayerConversionMode=Auto", "--call",
+                             "Methods/SaveSettings=" + file + ";4096;1"});
+    run(make);
+    const std::string again = file + ".again";
+    const std::string shown =
+        run({"--call", "Methods/LoadSettings=" + file + ";4096;1", "--get",
+             "ImagingSubsystem/Setting", "--call", "Methods/SaveSettings=" + again + ";4096;1"});
+    std::ostringstream text;
+    text << std::ifstream(again).rdbuf();
+    return std::pair(shown, text.str());
+  };
+  // A setting's lines, without its name: printed, up to the next setting; stored, up to the end
+  // of its list.
+  const auto shownPart = [](const std::string& shown, const std::string& name) -> std::string {
+    const std::size_t start = shown.find("\n" + name + "/\n");
+    if (start == std::string::npos) {
+      ADD_FAILURE() << "qxhost shows no setting " << name;
+      return {};
+    }
+    const std::size_t body = start + name.size() + 3;
+    std::size_t end = body;
+    while (end < shown.size() && shown[end] == ' ') end = shown.find('\n', end) + 1;
+    return shown.substr(body, end - body);
+  };
+  const auto storedPart = [](const std::string& text, const std::string& name) -> std::string {
+    const std::string head = "<PropList name=\"" + name + "\">";
+    const std::size_t open = text.find(head);
+    if (open == std::string::npos) {
+      ADD_FAILURE() << "no setting " << name << " is stored";
+      return {};
+    }
+    const std::size_t lineStart = text.rfind('\n', open) + 1;
+    const std::string close = "\n" + text.substr(lineStart, open - lineStart) + "</PropList>";
+    const std::size_t body = open + head.size();
+    return text.substr(body, text.find(close, body) - body);
+  };
+
+  const auto [shownMany, storedMany] = saveAndLoad(60);
+  const auto [shownFew, storedFew] = saveAndLoad(3);
+  EXPECT_THAT(shownPart(shownMany, "S2"), testing::HasSubstr("AoiMode = User"));
+  EXPECT_THAT(shownPart(shownMany, "T1"), testing::HasSubstr("H = 60"));
+  EXPECT_THAT(shownPart(shownMany, "S1"), testing::HasSubstr("BayerConversionMode = Auto"));
+  for (const auto& [many, few] : {std::pair("Base", "Base"),
+                                  {"S1", "S1"},
+                                  {"S2", "S2"},
+                                  {"S3", "S3"},
+                                  {"T1", "T1"},
+                                  {"S60", "S3"}}) {
+    SCOPED_TRACE(many);
+    EXPECT_EQ(shownPart(shownMany, many), shownPart(shownFew, few));
+    EXPECT_EQ(storedPart(storedMany, many), storedPart(storedFew, few));
   }
 }
 

@@ -210,8 +210,9 @@ CComponentRef NamedSettings::CreateRequestControl(const std::string& name,
                                     name);
 }
 
-void NamedSettings::PulseSettingAttr26() const {
-  const CComponentRef processing = lists_.settingTemplate.Child(setting_entry::kImageProcessing);
+void NamedSettings::PulseSettingAttr26(CComponentRef setting) const {
+  const CComponentRef processing =
+      (setting.IsValid() ? setting : lists_.settingTemplate).Child(setting_entry::kImageProcessing);
   if (!processing.IsValid()) return;
   const CComponentRef entry = processing.Child(kCameraDependentEntry);
   if (entry.IsValid()) PulseHandlers(entry);

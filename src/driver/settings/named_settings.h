@@ -46,8 +46,9 @@ class NamedSettings {
   // Or the first setting, when there is none of that name.
   CComponentRef SettingNamed(const std::string& name) const;
 
-  // Runs the change handlers of the step that depends on the camera, in all settings.
-  void PulseSettingAttr26() const;
+  // Runs the change handlers of the step that depends on the camera, in all settings, or in
+  // `setting` and those derived from it.
+  void PulseSettingAttr26(CComponentRef setting = {}) const;
 
  private:
   using Creator = CComponentRef (NamedSettings::*)(const std::string&, const std::string&) const;

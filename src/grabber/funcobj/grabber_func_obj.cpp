@@ -257,11 +257,43 @@ void CGrabberFuncObj::ShowPin(CComponentRef connector, std::span<const char* con
   channel.WriteInt(last, kMaxValue);
 }
 
-// Runs the handlers of the newly selected description, which reach every setting that selects it.
+void CGrabberFuncObj::LoadSetting(CComponentRef list, const std::string& name, StorageFlags flags,
+                                  StorageScope scope) {
+  struct Loading {
+    explicit Loading(std::atomic<std::thread::id>& thread) : thread(thread) {
+      thread.store(std::this_thread::get_id());
+    }
+    ~Loading() { thread.store(std::thread::id{}); }
+    std::atomic<std::thread::id>& thread;
+  } loading(loadingThread_);
+  CDeviceFuncObj::LoadSetting(list, name, flags, scope);
+}
+
+CComponentRef CGrabberFuncObj::SettingOfType(CComponentRef type) const {
+  const CComponentRef settings = Owner().Lists().settings;
+  const CComponentRef setting = type.Parent().Parent();
+  if (!setting.IsValid()) return {};
+  const std::string name = setting.Name();
+  if (!settings.HasChild(name)) return {};
+  const CComponentRef found = settings.FindChild(name);
+  return found.Child(setting_entry::kCamera).Child(kType) == type ? found : CComponentRef{};
+}
+
+// Runs the handlers of the newly selected description, which reach every setting that selects it,
+// or during a load the one of `type` alone.
 int CGrabberFuncObj::CameraTypeChanged(CComponentRef type) {
   const CCriticalSectionGuard lock(grabberLock_);
   return LoggingFailure(Log(), "qx::CGrabberFuncObj::CameraTypeChanged", kExceptionWording, [&] {
     if (type.DictionarySize() == 0) return;
+    const bool isLoading = loadingThread_.load() == std::this_thread::get_id();
+    struct Focus {
+      Focus(CComponentRef& only, CComponentRef setting) : only(only), outer(only) {
+        if (setting.IsValid()) only = setting;
+      }
+      ~Focus() { only = outer; }
+      CComponentRef& only;
+      const CComponentRef outer;
+    } focus(onlySetting_, isLoading ? SettingOfType(type) : CComponentRef{});
     const CComponentRef name = cameras_.FindCameraDescriptionList(type).published.FirstEntry();
     PulseHandlers(name.Parent());
     name.RestoreDefault();
@@ -277,11 +309,26 @@ void CGrabberFuncObj::CameraPropChanged(CComponentRef description) {
   if (!isPublished || !Owner().Lists().baseSetting.IsValid()) return;
   // The preparation of a request reads what a board changes here.
   const CCriticalSectionGuard lock(grabberLock_);
-  for (const CComponentRef setting : Owner().Lists().settings.Entries()) {
+  // During a load each setting has its own turn, through its "Type". The handlers that depend on
+  // the camera reach all settings at once, so they run once for all of them, not once for each.
+  bool updated = false;
+  const auto update = [&](CComponentRef setting) {
     if (setting.Child(setting_entry::kCamera).Child(kType).ReadInt() == *type) {
+      updated = true;
       UpdateSetting(description, setting);
     }
+  };
+  try {
+    if (onlySetting_.IsValid()) {
+      update(onlySetting_);
+    } else {
+      for (const CComponentRef setting : Owner().Lists().settings.Entries()) update(setting);
+    }
+  } catch (const Eqx&) {
+    if (updated) Owner().PulseSettingAttr26(onlySetting_);
+    throw;
   }
+  if (updated) Owner().PulseSettingAttr26(onlySetting_);
 }
 
 void CGrabberFuncObj::UpdateSetting(CComponentRef description, CComponentRef setting) {
@@ -295,7 +342,6 @@ void CGrabberFuncObj::UpdateSetting(CComponentRef description, CComponentRef set
   const CComponentRef mode = camera.Child(kInterlacedMode).SetHidden(progressive);
   camera.Child(kAcquisitionField)
       .SetHidden(progressive || mode.ReadAs<InterlacedMode>() == InterlacedMode::kOn);
-  Owner().PulseSettingAttr26();
 
   const Rectangle active = ReadFourEntryInts(description.Child(description_entry::kActiveVideoAoi));
   const CComponentRef aoi = camera.Child(kAoi);

@@ -5,10 +5,12 @@
 // apart from the handlers of "Type", of the connector and of the published descriptions.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "grabber/cameras/camera_container.h"
@@ -26,6 +28,11 @@ class CGrabberFuncObj : public CDeviceFuncObj {
 
   // Lets a request's "CameraOutputUsed" show the same texts as the connector's.
   void CopyCameraOutputDictionary(CComponentRef requestTemplate) const;
+  // While it runs, a change of "Type" brings only its own setting up to date, not every setting
+  // that selects the camera: a load restores the "Type" of each setting it holds, which would bring
+  // every setting up to date once for each of them.
+  void LoadSetting(CComponentRef list, const std::string& name, StorageFlags flags,
+                   StorageScope scope) override;
 
  protected:
   // The image that a board will store for a request.
@@ -45,7 +52,8 @@ class CGrabberFuncObj : public CDeviceFuncObj {
   // chooses the transfer format.
   virtual CaptureImage PrepareCapture(CProcHead& request, CGrabberData& data,
                                       const CaptureLists& lists) = 0;
-  // After a change of the published description that a setting selects.
+  // After a change of the published description that a setting selects. The caller then runs the
+  // handlers that depend on the camera.
   virtual void UpdateSetting(CComponentRef description, CComponentRef setting);
   virtual void SetVisibleConnectorProperties(CComponentRef connector) = 0;
 
@@ -81,6 +89,8 @@ class CGrabberFuncObj : public CDeviceFuncObj {
 
   int CameraTypeChanged(CComponentRef type);
   void CameraPropChanged(CComponentRef description);
+  // The setting that holds `type`, if it is one of the settings.
+  CComponentRef SettingOfType(CComponentRef type) const;
   int ConnectorFeatureChanged(CComponentRef feature);
   void CameraAOIChanged(CComponentRef mode);
   void ScanModeChanged(CComponentRef mode);
@@ -92,6 +102,10 @@ class CGrabberFuncObj : public CDeviceFuncObj {
   CComponentRef connectorList_;
   PixelFormatSet transferFormats_;
   CCriticalSection grabberLock_;
+  // The thread that is loading settings, if one is.
+  std::atomic<std::thread::id> loadingThread_;
+  // Under the grabber lock: during a load, the only setting that a change of a description reaches.
+  CComponentRef onlySetting_;
 };
 
 // Whether the application leaves the format to the driver.
