@@ -26,6 +26,10 @@ A path is looked up below DriverData, then below the setting Base. Device/... is
 device's entry, and Request/... the request grabbed last. A '/' inside parentheses, which
 may nest, belongs to the name. The first step that is not on Device/... opens the device.
 
+Ctrl-C, SIGTERM or SIGHUP ends a wait, a grab or a blocked write at once and any other
+step once it is done; qxhost then closes the device and exits with 1. A second one of them
+ends qxhost at once. A write into a pipe whose reader left fails as any failed write.
+
 Exit status: 0; 1 when the driver cannot look for boards, a step fails, a method returns a
 negative code, a frame is not OK or a processing step failed on it; 2 for bad usage.
 
