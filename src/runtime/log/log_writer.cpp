@@ -230,14 +230,20 @@ void LogMsgWriter::setOutputToFile(const std::string& fileName, const WriterSett
     AddToLogFileList(fileName, *this);
   }
 
-  auto file = std::make_unique<LogFilePtr>(fileName, settings, *this);
-  if (file->IsOpen()) {
+  std::unique_ptr<LogFilePtr> file;
+  try {
+    file = std::make_unique<LogFilePtr>(fileName, settings, *this);
+  } catch (const std::system_error&) {
+    // A signal ended the wait for the file's lock; the process is being ended.
+  }
+  if (file && file->IsOpen()) {
     impl_->file = std::move(file);
     return;
   }
   impl_->outputMask &= ~kLogToFile;
-  writeAlways("%s: ERROR!!! Can't create file '%s'. Stopping file output\n",
-              "LogMsgWriter::setOutputToFile", fileName.c_str());
+  if (file)
+    writeAlways("%s: ERROR!!! Can't create file '%s'. Stopping file output\n",
+                "LogMsgWriter::setOutputToFile", fileName.c_str());
 }
 
 void LogMsgWriter::logCurrentConfiguration() const {
