@@ -202,7 +202,8 @@ void LogMsgWriter::writeMessage(LogLevel level, const char* format,
     if (impl_->WritesToConsole() && !LockOutput(lock)) return;
     impl_->Write(level, formatGrowingBuffer(impl_->formatBuffer, format, arguments));
   } catch (const std::exception&) {
-    // Out of memory. Callers log from catch handlers and destructors, so the message is dropped.
+    // Out of memory, or a signal ended the wait for the file's lock. Callers log from catch
+    // handlers and destructors, so the message is dropped.
   }
 }
 
@@ -241,9 +242,10 @@ void LogMsgWriter::setOutputToFile(const std::string& fileName, const WriterSett
     return;
   }
   impl_->outputMask &= ~kLogToFile;
-  if (file)
+  if (file) {
     writeAlways("%s: ERROR!!! Can't create file '%s'. Stopping file output\n",
                 "LogMsgWriter::setOutputToFile", fileName.c_str());
+  }
 }
 
 void LogMsgWriter::logCurrentConfiguration() const {
