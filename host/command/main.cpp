@@ -51,14 +51,13 @@ void CatchInterrupts() {
 
   struct sigaction action {};
   action.sa_handler = [](int number) {
-    // Another thread may be handling the first one.
+    // This one stays the handler of all three, since one that has come already may yet be on its
+    // way to it: the first of them sets the flag, whichever thread handles it.
     if (interrupted.exchange(true)) {
       signal(number, SIG_DFL);
       raise(number);  // comes once this returns
       return;
     }
-    // Those that come later wait until this returns, and then find their default.
-    for (const int other : kEndingSignals) signal(other, SIG_DFL);
     const itimerspec ticks{.it_interval = kWakePeriod, .it_value = kWakePeriod};
     if (hasWakeTimer) timer_settime(wakeTimer, 0, &ticks, nullptr);
   };
