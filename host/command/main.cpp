@@ -24,7 +24,8 @@ std::atomic<bool> interrupted = false;
 // pipe, and only a signal ends it. The interrupt restarts no call, so that one it cuts into ends
 // with EINTR; and as it may be handled on another thread, or come just before the write begins,
 // from then on a timer signals the main thread alone, as often as a wait looks at the flag. The
-// picture writes and the standard output give up on EINTR; the driver's calls try again.
+// picture writes, the standard output and a wait for the lock of the log give up on EINTR; the
+// driver's other calls try again.
 constexpr int kWakeSignal = SIGALRM;
 constexpr auto kWakeSeconds = std::chrono::floor<std::chrono::seconds>(Device::kStopLatency);
 constexpr timespec kWakePeriod{
@@ -33,7 +34,11 @@ constexpr timespec kWakePeriod{
 timer_t wakeTimer;
 bool hasWakeTimer = false;
 
-// The first signal lets the device close in order; a second one ends the process at once.
+// The first of SIGINT, SIGTERM and SIGHUP (a closed terminal) lets the device close in order; a
+// second one, of any of them, ends the process at once, as that signal does by default. SIGPIPE
+// is ignored, so that a write to a pipe whose reader left fails as any failed write does.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 void CatchInterrupts() {
   struct sigaction wake {};
   wake.sa_handler = [](int) {};
@@ -45,13 +50,21 @@ void CatchInterrupts() {
   hasWakeTimer = timer_create(CLOCK_MONOTONIC, &toMainThread, &wakeTimer) == 0;
 
   struct sigaction action {};
-  action.sa_handler = [](int) {
-    interrupted = true;
+  action.sa_handler = [](int number) {
+    // This one stays the handler of all three, since one that has come already may yet be on its
+    // way to it: the first of them sets the flag, whichever thread handles it.
+    if (interrupted.exchange(true)) {
+      signal(number, SIG_DFL);
+      raise(number);  // comes once this returns
+      return;
+    }
     const itimerspec ticks{.it_interval = kWakePeriod, .it_value = kWakePeriod};
     if (hasWakeTimer) timer_settime(wakeTimer, 0, &ticks, nullptr);
   };
-  action.sa_flags = static_cast<int>(SA_RESETHAND);
-  for (const int number : {SIGINT, SIGTERM}) sigaction(number, &action, nullptr);
+  sigemptyset(&action.sa_mask);
+  for (const int number : kEndingSignals) sigaddset(&action.sa_mask, number);
+  for (const int number : kEndingSignals) sigaction(number, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
 }
 
 void ListDevices(const Plugin& plugin) {
@@ -82,6 +95,7 @@ void Run(const Arguments& arguments) {
   }
   CatchInterrupts();
   const Plugin plugin;
+  if (interrupted) throw std::runtime_error("interrupted");  // while the driver was loading
   arguments.list ? ListDevices(plugin) : RunSteps(plugin, arguments);
 }
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <thread>
@@ -34,14 +35,14 @@ enum class RunAs { kCaller, kUnprivileged };
 inline constexpr uid_t kUnprivilegedUid = 65534;
 inline constexpr gid_t kUnprivilegedGid = 65534;
 
-// kHeld keeps standard output open but never reads it, so that the program's writes to it block
-// once the pipe is full.
+// kHeld keeps the stream open but never reads it, so that the program's writes to it block once
+// the pipe is full.
 enum class Output { kRead, kHeld };
 
 class Qxhost {
  public:
   explicit Qxhost(const std::vector<std::string>& arguments, RunAs user = RunAs::kCaller,
-                  Output output = Output::kRead) {
+                  Output output = Output::kRead, Output errorOutput = Output::kRead) {
     const auto program = std::filesystem::read_symlink("/proc/self/exe").replace_filename("qxhost");
     std::vector<char*> words{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments) {
@@ -58,7 +59,8 @@ class Qxhost {
     }
     close(out[1]);
     close(errors[1]);
-    streams_ = {Stream{out[0], {}, output == Output::kHeld}, Stream{errors[0], {}}};
+    streams_ = {Stream{out[0], {}, output == Output::kHeld},
+                Stream{errors[0], {}, errorOutput == Output::kHeld}};
   }
   Qxhost(const Qxhost&) = delete;
   ~Qxhost() {
@@ -92,9 +94,50 @@ class Qxhost {
     return false;
   }
 
-  void Interrupt() const {
-    if (process_ > 0) kill(process_, SIGINT);
+  // True once any thread of the program sleeps in that system call.
+  bool AwaitThreadAsleepIn(long call) const {
+    const std::filesystem::path tasks = "/proc/" + std::to_string(process_) + "/task";
+    for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
+         std::chrono::steady_clock::now() < deadline; std::this_thread::yield()) {
+      std::error_code error;
+      for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        long number = -1;
+        if (std::ifstream(task.path() / "syscall") >> number && number == call &&
+            StateOf(task.path()) == 'S') {
+          return true;
+        }
+      }
+    }
+    return false;
   }
+
+  void Interrupt() const { Send(SIGINT); }
+  void Send(int signal) const {
+    if (process_ > 0) kill(process_, signal);
+  }
+
+  // Stops the program, sends the signals while every thread of it is stopped, so that they come
+  // together, and lets it go on. False when it would not stop.
+  bool SendTogether(std::initializer_list<int> signals) const {
+    Send(SIGSTOP);
+    const std::filesystem::path tasks = "/proc/" + std::to_string(process_) + "/task";
+    for (const auto deadline = std::chrono::steady_clock::now() + kPatience;;
+         std::this_thread::yield()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::error_code error;
+      bool allStopped = true;
+      for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        allStopped = allStopped && StateOf(task.path()) == 'T';
+      }
+      if (!error && allStopped) break;
+    }
+    for (const int signal : signals) Send(signal);
+    Send(SIGCONT);
+    return true;
+  }
+
+  // The signal that ended the program, once Finish() has seen it end; 0 when it exited.
+  int EndingSignal() const { return endingSignal_; }
 
   // The exit status, once the program has ended; -1 when a signal ended it or it would not end.
   int Finish() {
@@ -104,6 +147,7 @@ class Qxhost {
     if (!streams_[0].atEnd || !streams_[1].atEnd) kill(process_, SIGKILL);
     int status = 0;
     waitpid(std::exchange(process_, 0), &status, 0);
+    if (WIFSIGNALED(status)) endingSignal_ = WTERMSIG(status);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
@@ -145,6 +189,14 @@ class Qxhost {
     _exit(127);
   }
 
+  // The state letter of /proc/PID/task/TID/stat; the name before it may hold any character.
+  static char StateOf(const std::filesystem::path& task) {
+    std::string line;
+    std::getline(std::ifstream(task / "stat"), line);
+    const auto name = line.rfind(')');
+    return name == std::string::npos || name + 2 >= line.size() ? '?' : line[name + 2];
+  }
+
   // False when both streams have ended, or nothing came within `patience`.
   bool ReadSome(std::chrono::milliseconds patience) {
     std::array<pollfd, 2> waits{};
@@ -167,6 +219,7 @@ class Qxhost {
   }
 
   pid_t process_ = 0;
+  int endingSignal_ = 0;
   std::array<Stream, 2> streams_;
 };
 

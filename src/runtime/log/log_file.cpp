@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <tuple>
 
 #include "os/files.h"
@@ -124,7 +125,12 @@ LogFilePtr::LogFilePtr(const std::string& path, const WriterSettings& settings,
 }
 
 LogFilePtr::~LogFilePtr() {
-  const std::lock_guard lock(lock_);
+  std::unique_lock lock(lock_, std::defer_lock);
+  try {
+    lock.lock();
+  } catch (const std::system_error&) {
+    return;  // a signal ended the wait: the file stays open-ended, as a killed writer leaves it
+  }
   if (file_ && format_ == LogFileFormat::kXml && !holding_->HasOtherHolders()) {
     file_.Write(kClosingTag);
   }

@@ -1,7 +1,9 @@
 // One writer's hold on a log file that it may share with other writers and processes. The first
 // holder of an XML file writes its header and the last one its closing tag.
 //
-// Every operation takes the file's own lock. The owner keeps its threads apart.
+// Every operation takes the file's own lock. A signal that ends the wait for it makes the
+// constructor and Write() throw std::system_error, and the destructor leave the closing tag out, as
+// a killed writer does. The owner keeps its threads apart.
 #pragma once
 
 #include <cstdint>

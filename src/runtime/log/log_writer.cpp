@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -82,11 +83,38 @@ std::string DescribeOutputs(std::uint32_t outputMask, const std::string& fileNam
   return text;
 }
 
+// Set once a wait for the output lock was ended by a signal: from then on a message that would wait
+// for another process is dropped, so that a process that is stuck while it holds the lock, its
+// standard error unread say, cannot keep this one from ending.
+constinit std::atomic<bool> outputLockWaitInterrupted = false;
+
+// False when the message is to be dropped.
+bool LockOutput(std::unique_lock<CMutex>& lock) {
+  if (outputLockWaitInterrupted.load(std::memory_order_relaxed)) {
+    if (!lock.mutex()->LockUnlessAnotherObjectHolds()) return false;
+    lock = std::unique_lock(*lock.release(), std::adopt_lock);
+    return true;
+  }
+  try {
+    lock.lock();
+    return true;
+  } catch (const std::system_error&) {
+    outputLockWaitInterrupted = true;
+    return false;
+  }
+}
+
 }  // namespace
 
 struct LogMsgWriter::Impl {
   void Write(LogLevel level, std::string_view message);
   void WriteToConsoles(std::uint32_t ticks, std::uint32_t delta, std::string_view message);
+  // The output lock keeps apart the lines of the processes that write to a console; the file has
+  // its own lock.
+  bool WritesToConsole() const {
+    return (outputMask & kLogToStandardOutput) ||
+           ((outputMask & kLogToDebugger) && os::IsDebugOutputShown());
+  }
 
   const int processId = getpid();
   const bool firstLoggerProcess = !CMutex::Exists(kOutputLockName);
@@ -94,7 +122,9 @@ struct LogMsgWriter::Impl {
   std::uint32_t outputMask = kLogToDebugger;
   std::string fileName;
 
-  CMutex outputLock{kOutputLockName};  // guards all below
+  // Guards all below; again by the same thread when a file reports its failure through the writer.
+  std::recursive_mutex amongThreads;
+  CMutex outputLock{kOutputLockName};
   std::unique_ptr<LogFilePtr> file;
   // Both kept for their capacity.
   std::vector<char> formatBuffer;
@@ -124,8 +154,11 @@ void LogMsgWriter::Impl::WriteToConsoles(std::uint32_t ticks, std::uint32_t delt
 
 LogMsgWriter::LogMsgWriter(std::string name, std::string_view debugFileName)
     : name_(std::move(name)), flags_(kAlwaysOn), impl_(std::make_unique<Impl>()) {
-  // Held throughout, so that writers starting together agree on who clears and lists a file.
-  const std::lock_guard lock(impl_->outputLock);
+  // With a debug-flags file the output lock is held throughout, so that writers starting together
+  // agree on who clears and lists a file. Should a signal end that wait, the writer starts alone.
+  const std::lock_guard threads(impl_->amongThreads);
+  std::unique_lock lock(impl_->outputLock, std::defer_lock);
+  if (access(DebugFilePath(debugFileName).c_str(), F_OK) == 0) LockOutput(lock);
   processDebugData(debugFileName);
   logCurrentConfiguration();
 }
@@ -164,10 +197,13 @@ void LogMsgWriter::writeMessage(LogLevel level, const char* format,
                                 va_list arguments) const noexcept {
   if (!IsEnabled(level) || impl_->outputMask == 0) return;
   try {
-    const std::lock_guard lock(impl_->outputLock);
+    const std::lock_guard threads(impl_->amongThreads);
+    std::unique_lock lock(impl_->outputLock, std::defer_lock);
+    if (impl_->WritesToConsole() && !LockOutput(lock)) return;
     impl_->Write(level, formatGrowingBuffer(impl_->formatBuffer, format, arguments));
   } catch (const std::exception&) {
-    // Out of memory. Callers log from catch handlers and destructors, so the message is dropped.
+    // Out of memory, or a signal ended the wait for the file's lock. Callers log from catch
+    // handlers and destructors, so the message is dropped.
   }
 }
 
@@ -195,14 +231,21 @@ void LogMsgWriter::setOutputToFile(const std::string& fileName, const WriterSett
     AddToLogFileList(fileName, *this);
   }
 
-  auto file = std::make_unique<LogFilePtr>(fileName, settings, *this);
-  if (file->IsOpen()) {
+  std::unique_ptr<LogFilePtr> file;
+  try {
+    file = std::make_unique<LogFilePtr>(fileName, settings, *this);
+  } catch (const std::system_error&) {
+    // A signal ended the wait for the file's lock; the process is being ended.
+  }
+  if (file && file->IsOpen()) {
     impl_->file = std::move(file);
     return;
   }
   impl_->outputMask &= ~kLogToFile;
-  writeAlways("%s: ERROR!!! Can't create file '%s'. Stopping file output\n",
-              "LogMsgWriter::setOutputToFile", fileName.c_str());
+  if (file) {
+    writeAlways("%s: ERROR!!! Can't create file '%s'. Stopping file output\n",
+                "LogMsgWriter::setOutputToFile", fileName.c_str());
+  }
 }
 
 void LogMsgWriter::logCurrentConfiguration() const {

@@ -3,8 +3,10 @@
 // writes only what must always be written, to the debugger output, and its errors and warnings too
 // where that output is shown.
 //
-// Any thread may write. A message is written whole under the machine-wide output lock, with the
-// lock of the log file inside it; a disabled level takes no lock and formats nothing.
+// Any thread may write. A message that reaches standard output or a shown debugger output is
+// written whole under the machine-wide output lock, and one to a file under the lock of the log
+// file, inside the output lock where both are taken; a disabled level takes no lock and formats
+// nothing. A signal ends a wait for the output lock, and drops the message.
 #pragma once
 
 #include <cstdarg>

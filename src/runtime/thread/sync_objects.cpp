@@ -85,8 +85,18 @@ WaitResult WaitForAnySyncObj(std::span<CSyncObj* const> objects, std::size_t& in
 }
 
 void CMutex::lock() {
-  amongThreads_.lock();
-  if (depth_++ == 0) amongObjects_.lock();
+  std::unique_lock threads(amongThreads_);
+  if (depth_ == 0) amongObjects_.lock();  // may throw, and then nothing is held
+  ++depth_;
+  threads.release();
+}
+
+bool CMutex::LockUnlessAnotherObjectHolds() {
+  std::unique_lock threads(amongThreads_);
+  if (depth_ == 0 && !amongObjects_.try_lock()) return false;
+  ++depth_;
+  threads.release();
+  return true;
 }
 
 void CMutex::unlock() {

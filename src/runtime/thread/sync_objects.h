@@ -87,7 +87,8 @@ class CEvent : public CSyncObj {
 };
 
 // A mutex shared by name among all threads and processes, for std::lock_guard. Its owner may lock
-// it again through the same object. A killed owner leaves it free.
+// it again through the same object. A killed owner leaves it free. A signal that ends the wait for
+// another process makes lock() throw, as os::NamedLock says.
 class CMutex {
  public:
   explicit CMutex(std::string_view name) : amongObjects_(name) {}
@@ -96,6 +97,8 @@ class CMutex {
   static bool Exists(std::string_view name) { return os::NamedLock::IsHeld(name); }
 
   void lock();
+  // Waits for the threads that share this object, and for no other object.
+  bool LockUnlessAnotherObjectHolds();
   void unlock();
 
  private:

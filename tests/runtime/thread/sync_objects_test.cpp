@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <atomic>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "support/child_process.h"
@@ -106,6 +110,40 @@ TEST(NamedMutex, AKilledOwnerLeavesNothingBehind) {
   EXPECT_FALSE(CMutex::Exists("name"));
   CMutex mutex("name");
   const std::lock_guard lock(mutex);
+}
+
+// A signal ends the wait for another process's lock, and the object is as it was before.
+TEST(NamedMutex, ASignalEndsTheWaitForAnotherProcess) {
+  test::ChildProcess owner([](const test::ChildProcess& parent) {
+    CMutex mutex("name");
+    mutex.lock();
+    parent.Meet();
+    parent.Meet();
+  });
+  ASSERT_TRUE(owner.Meet());
+  struct sigaction wake {};
+  wake.sa_handler = [](int) {};
+  struct sigaction previous {};
+  sigaction(SIGUSR1, &wake, &previous);  // without SA_RESTART, as hosts that end on a signal do
+
+  CMutex mutex("name");
+  std::atomic<bool> ended = false;
+  std::jthread waiter([&] {
+    EXPECT_THROW(mutex.lock(), std::system_error);
+    ended = true;
+  });
+  // A signal that comes before the wait begins is missed, so it is sent until the wait ends.
+  while (!ended) {
+    pthread_kill(waiter.native_handle(), SIGUSR1);
+    std::this_thread::yield();
+  }
+  waiter.join();
+  sigaction(SIGUSR1, &previous, nullptr);
+
+  EXPECT_FALSE(mutex.LockUnlessAnotherObjectHolds());
+  owner.Kill();
+  const std::lock_guard lock(mutex);
+  std::jthread([&] { EXPECT_FALSE(CMutex("name").LockUnlessAnotherObjectHolds()); }).join();
 }
 
 }  // namespace
