@@ -40,7 +40,7 @@ struct Seen {
   std::span<const Outcome> outcomes;  // in the order the board ended them
   std::span<const int> behind;        // one more than outcomes
   std::span<const int> started;       // ids of the snaps started and not decided, oldest first
-  std::optional<int> pending;         // id of the oldest snap queued, which has not ended
+  std::optional<int> pending;         // id of the oldest snap queued: not ended, so not misnumbered
   int newestStarted = 0;              // the same as an outcome's, for the pending snap
   int settled = 0;                    // so many of `started` have ended or were lost
 };
