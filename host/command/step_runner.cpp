@@ -80,6 +80,8 @@ bool IsLockedUserData(Component deviceEntry, Component property) {
 // The driver keeps no reason for a frame that is only "Error" or a step that failed: it logs one,
 // and by default its log goes nowhere.
 constexpr char kUserDataName[] = "UserData";
+// The trigger mode in which a frame waits for nothing.
+constexpr std::string_view kFreeRunning = "Off";
 constexpr char kDebugOutputHint[] = "QX_DEBUG_OUTPUT=1 shows the driver's reason on standard error";
 
 // The settings of the request control by which a grab requests.
@@ -346,7 +348,7 @@ std::string StepRunner::ResultMeaning(RequestResult result) const {
   std::string meaning = "; 'Timeout' means that the wait for a frame timed out after " +
                         std::to_string(timeout->Get()) + " ms, as " + path + " says";
   if (const auto trigger = FindInSetting("Camera/TriggerMode", &path);
-      trigger && trigger->Get() != 0) {
+      trigger && trigger->GetText() != kFreeRunning) {
     meaning += ", and " + path + " is '" + trigger->GetText() +
                "', in which a frame waits for its trigger";
   }

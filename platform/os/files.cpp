@@ -180,6 +180,16 @@ std::error_code CreateParentFolders(const fs::path& path) {
   return error;
 }
 
+fs::path FirstMissingFolder(const fs::path& folder) {
+  std::error_code error;
+  fs::path missing;
+  for (fs::path at = folder; !at.empty() && !fs::exists(at, error); at = at.parent_path()) {
+    missing = at;
+    if (at == at.parent_path()) break;
+  }
+  return missing;
+}
+
 fs::path TemporaryPathIn(const fs::path& folder) {
   // The time keeps it apart from what a killed thread with the same number has left behind.
   const auto now = std::chrono::system_clock::now().time_since_epoch();

@@ -44,6 +44,10 @@ std::optional<std::string> ReadPlainFile(
 // Creates the folder that is to hold `path`, with all missing folders above it.
 std::error_code CreateParentFolders(const std::filesystem::path& path);
 
+// The topmost of `folder` and the folders above it that are missing, which is the one that could
+// not be made; empty when `folder` is there.
+std::filesystem::path FirstMissingFolder(const std::filesystem::path& folder);
+
 // A path in `folder` that no other running thread of any process is given. Its name starts with a
 // dot and holds the number of the calling thread.
 std::filesystem::path TemporaryPathIn(const std::filesystem::path& folder);

@@ -140,18 +140,6 @@ bool Succeeded(std::error_code result, std::error_code* error) {
   return !result;
 }
 
-// The topmost of `folder` and the folders above it that are missing, which is the one that could
-// not be made; empty when `folder` is there.
-fs::path FirstMissingFolder(const fs::path& folder) {
-  std::error_code error;
-  fs::path missing;
-  for (fs::path at = folder; !fs::exists(at, error); at = at.parent_path()) {
-    missing = at;
-    if (at == at.parent_path()) break;
-  }
-  return missing;
-}
-
 }  // namespace
 
 std::string DescribeRegistryFailure(RegistryRoot root, std::string_view path,

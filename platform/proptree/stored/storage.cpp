@@ -20,15 +20,9 @@ namespace {
 }
 
 // The first of a file's folders that is missing, which is the one that could not be made.
-std::filesystem::path FirstMissingFolder(const std::filesystem::path& file) {
-  std::filesystem::path folder = file.parent_path();
-  std::error_code error;
-  for (auto parent = folder.parent_path();
-       !parent.empty() && parent != folder && !std::filesystem::exists(parent, error);
-       parent = folder.parent_path()) {
-    folder = parent;
-  }
-  return folder;
+std::filesystem::path MissingFolderOf(const std::filesystem::path& file) {
+  const std::filesystem::path missing = os::FirstMissingFolder(file.parent_path());
+  return missing.empty() ? file.parent_path() : missing;
 }
 
 class FileStorage : public Storage {
@@ -46,7 +40,7 @@ class FileStorage : public Storage {
     const std::string path = PathOf(name);
     if (const auto error = os::CreateParentFolders(path)) {
       throw Failure{kErrCantAccessData, "Can't access data '" + path + "': the folder '" +
-                                            FirstMissingFolder(path).string() +
+                                            MissingFolderOf(path).string() +
                                             "' can't be made: " + error.message()};
     }
     if (const auto error = os::ReplaceFile(path, text)) ThrowCantAccess(path, error);
