@@ -67,6 +67,7 @@ void PendingHandlers::Follow(Property& property, Change change, bool muted, cons
   Levels levels;
   if (!muted) AddLevels(property, ofBase, levels);
 
+  if (!change.differs && LoadingOnThisThread::IsOn()) return;
   for (Component* component : property.derived) {
     Property& derived = *AsProperty(*component);
     const Change inherited{.setsValues = change.setsValues && !derived.OwnsValues(),

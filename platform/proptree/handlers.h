@@ -17,6 +17,23 @@ struct HandlerCall {
   friend auto operator<=>(const HandlerCall&, const HandlerCall&) = default;
 };
 
+// While one lives, the calling thread loads stored lists, its handlers included, and every list
+// derived from one it loads is loaded too and has its handlers called in its own turn. A change
+// that leaves what a property shows as it was then calls for no handler of the properties derived
+// from it, which would only do again what their own turn does.
+class [[nodiscard]] LoadingOnThisThread {
+ public:
+  LoadingOnThisThread() { ++depth; }
+  ~LoadingOnThisThread() { --depth; }
+  LoadingOnThisThread(const LoadingOnThisThread&) = delete;
+  LoadingOnThisThread& operator=(const LoadingOnThisThread&) = delete;
+
+  static bool IsOn() { return depth > 0; }
+
+ private:
+  static inline thread_local int depth = 0;
+};
+
 // Gathers the calls under the store's lock and makes them outside it. A change that no handler
 // listens to costs a walk up its lists and allocates nothing.
 class PendingHandlers {

@@ -192,6 +192,7 @@ class Loader {
 }  // namespace
 
 void Load(HComponent list, const Snapshot& snapshot, StorageFlags flags) {
+  const LoadingOnThisThread loading;
   LockedStore store;
   Loader loader(store, Purpose::kSave);
   loader.Run(store->GetList(list).Id(), snapshot);
