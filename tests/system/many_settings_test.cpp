@@ -1,11 +1,14 @@
-// A load that asks for more settings than the tree has room for.
+// Loads and saves of many settings.
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include <sys/syscall.h>
+
 #include "host/error.h"
+#include "system/qxhost_process.h"
 #include "system/system_test.h"
 
 namespace qx::test {
@@ -17,12 +20,12 @@ std::string ReadAll(const std::filesystem::path& path) {
   return text.str();
 }
 
-class SettingsRoom : public SystemTest {};
+class ManySettings : public SystemTest {};
 
 // The load fails with its code, and says that the tree holds no more settings, how many it holds
 // and how many the file asks for. The settings stay as they were, values and all, and the file is
 // not touched.
-TEST_F(SettingsRoom, ALoadOfMoreSettingsThanFitSaysSoAndChangesNothing) {
+TEST_F(ManySettings, ALoadOfMoreSettingsThanFitSaysSoAndChangesNothing) {
   constexpr int kAsked = 1600;  // beside Base; a setting holds some forty lists
   Open("OD0001");
   const std::filesystem::path file = Home() / "many.xml";
@@ -60,6 +63,34 @@ TEST_F(SettingsRoom, ALoadOfMoreSettingsThanFitSaysSoAndChangesNothing) {
   EXPECT_THAT(message, testing::HasSubstr("The tree holds no more settings: it holds " +
                                           std::to_string(room) + " at most, with Base, and " +
                                           std::to_string(kAsked + 1) + " were asked for"));
+}
+
+// The first interrupt ends a load of many settings at once, as interrupted, without its result:
+// the device is not closed in order while the driver is inside the call, and a load stores
+// nothing, as a save replaces what it stores whole or not at all. The settings are a chain, each
+// derived from the one before, whose load takes longest.
+TEST(ManySettingsInQxhost, TheFirstInterruptEndsALoadAtOnce) {
+  constexpr int kDepth = 150;
+  const std::string file = Home() / "chain.xml";
+  std::vector<std::string> make = {"--device", "OD0001"};
+  for (int i = 1; i <= kDepth; ++i) {
+    const std::string base = i == 1 ? "Base" : "D" + std::to_string(i - 1);
+    make.insert(make.end(), {"--call", "Methods/CreateSetting=D" + std::to_string(i) + ";" + base});
+  }
+  make.insert(make.end(), {"--call", "Methods/SaveSettings=" + file + ";4096;1"});
+  Qxhost maker(make);
+  ASSERT_EQ(maker.Finish(), 0) << maker.Errors();
+  const std::string stored = ReadAll(file);
+
+  Qxhost qxhost({"--device", "OD0001", "--call", "Methods/LoadSettings=" + file + ";4096;1",
+                 "--get", "Info/LoadedSettings"});
+  // Waiting for the driver, which loads on a thread of its own.
+  ASSERT_TRUE(qxhost.AwaitAsleep(SYS_futex));
+  qxhost.Interrupt();
+  EXPECT_EQ(qxhost.Finish(), 1);
+  EXPECT_EQ(qxhost.Output(), "");
+  EXPECT_EQ(qxhost.Errors(), "qxhost: interrupted\n");
+  EXPECT_EQ(ReadAll(file), stored);
 }
 
 }  // namespace
