@@ -96,5 +96,35 @@ TEST(SharedHome, SavesInAnotherPidNamespaceLeaveEachOtherAlone) {
   EXPECT_EQ(load.Output(), "0\n0\nBase\n");
 }
 
+// A save of settings and their hierarchy into a file that fails says why, as a save of a single
+// setting does, and names the file or folder.
+TEST(SharedHome, AFailedSaveOfDerivedSettingsGivesItsReason) {
+  const std::filesystem::path plain = Home() / "plain";
+  std::ofstream(plain) << "not a folder";
+  GiveToUnprivilegedUser(Home());
+  const std::filesystem::path locked = Home() / "locked";  // the caller's; others may only look
+  std::filesystem::create_directory(locked);
+  std::filesystem::permissions(locked, std::filesystem::perms(0755));
+  const struct {
+    std::filesystem::path file;
+    RunAs user;
+    std::string reason;
+  } cases[] = {
+      {plain / "s.xml", RunAs::kCaller,
+       "the folder '" + plain.string() + "' can't be made: Not a directory"},
+      {locked / "s.xml", RunAs::kUnprivileged,
+       "'" + (locked / "s.xml").string() + "': Permission denied"},
+  };
+  for (const auto& [file, user, reason] : cases) {
+    SCOPED_TRACE(file);
+    Qxhost qxhost({"--device", "OD0001", "--set", "Device/LoadSettings=NoLoad", "--call",
+                   "Methods/CreateSetting=D1;Base", "--call",
+                   "Methods/SaveSettings=" + file.string() + ";4096;1"},
+                  user);
+    EXPECT_EQ(qxhost.Finish(), 1);
+    EXPECT_THAT(qxhost.Errors(), testing::HasSubstr(reason));
+  }
+}
+
 }  // namespace
 }  // namespace qx::test
