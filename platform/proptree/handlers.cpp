@@ -82,11 +82,15 @@ void PendingHandlers::Follow(Property& property, Change change, bool muted, cons
   }
 }
 
-void PendingHandlers::NoteUnchanged(Property& property) {
+void PendingHandlers::NoteUnchanged(Property& property, const LockedStore& store) {
   if (IsMuted(property)) return;
   property.DropStamps();
+  // Foreign code may have changed anything while the lock was left.
+  const bool mayKnow = !store.WasLeft();
+  if (!mayKnow) firstHolders_.clear();
   for (const Component* level = &property; level; level = level->parent) {
-    if (const Component* holder = KnownFirstHolder(*level)) Add(*level, *holder);
+    const Component* holder = mayKnow ? KnownFirstHolder(*level) : FirstHolder(*level);
+    if (holder) Add(*level, *holder);
   }
 }
 

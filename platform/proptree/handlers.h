@@ -43,9 +43,9 @@ class PendingHandlers {
 
   // For a restore that left `property` as it was, since it inherited all: its handlers and those of
   // its lists, as NoteChange would call for, but not those of the properties derived from it. It
-  // keeps what it learns of the handlers of each level and its bases, so no handler may be added
-  // or removed, nor a base changed, between such calls.
-  void NoteUnchanged(Property& property);
+  // keeps what it learns of the handlers of each level and its bases for the next such call, as
+  // long as `store` has not been left.
+  void NoteUnchanged(Property& property, const LockedStore& store);
 
   // For a component whose handlers were just switched on again.
   void NoteUnmuted(Component& component);
