@@ -114,7 +114,9 @@ FileDescriptor CreateNew(const fs::path& path, TemporaryKind kind) {
   if (mkdir(path.c_str(), 0777) != 0) return {};
   FileDescriptor folder(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
   if (!folder) {
-    const int reason = errno;
+    // A cleaner may have taken it away before it was opened to be locked: then the name is as good
+    // as taken, and another is tried.
+    const int reason = errno == ENOENT ? EEXIST : errno;
     rmdir(path.c_str());
     errno = reason;
   }
