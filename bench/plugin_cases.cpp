@@ -180,29 +180,47 @@ void OpenAndClose(benchmark::State& state, const Effort& effort) {
   RunContest(state, effort, {{"ms to open", open}, {"ms to close", close}});
 }
 
-// A load of many settings derived from "Base" should take about as much longer as there are more.
+// A load of many settings should take about as much longer as there are more, whether each is
+// derived from "Base" or from the one before.
 void ManySettings(benchmark::State& state, const Effort& effort) {
   const board::FreshRack rack;
   const host::Plugin plugin;
-  host::Device device = plugin.Open(kSerial);
-  int created = 0;
-  // Saves a file of `count` settings, and returns the timing of its load.
-  const auto saved = [&](int count) {
-    for (; created < count; ++created) {
-      device["Methods/CreateSetting"].Run("S" + std::to_string(created), "Base");
+  std::optional<host::Device> device;
+  // Saves files of settings that grow to each count in turn, on the device opened anew, and
+  // returns the timings of their loads. Each load replaces the settings of the one before.
+  const auto saved = [&](bool isChain, std::vector<int> counts) {
+    device.reset();
+    device.emplace(plugin.Open(kSerial));
+    const std::string shape = isChain ? "Chain" : "Bench";
+    std::vector<std::function<double()>> loads;
+    int created = 0;
+    for (const int count : counts) {
+      for (; created < count; ++created) {
+        const std::string base =
+            isChain && created > 0 ? shape + std::to_string(created - 1) : "Base";
+        (*device)["Methods/CreateSetting"].Run(shape + std::to_string(created), base);
+      }
+      const std::string name = shape + "File" + std::to_string(count);
+      (*device)["Methods/SaveSettings"].Run(name, kStoreInRegistry, StorageScope::kUser);
+      loads.push_back([&device, name] {
+        return MillisecondsOf([&] {
+          (*device)["Methods/LoadSettings"].Run(name, kStoreInRegistry, StorageScope::kUser);
+        });
+      });
     }
-    const std::string name = "Bench" + std::to_string(count);
-    device["Methods/SaveSettings"].Run(name, kStoreInRegistry, StorageScope::kUser);
-    return [&device, name] {
-      return MillisecondsOf(
-          [&] { device["Methods/LoadSettings"].Run(name, kStoreInRegistry, StorageScope::kUser); });
-    };
+    return loads;
   };
-  const auto few = saved(50);
-  const auto many = saved(200);
-  RunContest(state, effort, {{"ms for 50", few}, {"ms for 200", many}});
-  state.counters["times as long for 4 times as many"] =
-      state.counters["ms for 200"] / state.counters["ms for 50"];
+  const auto flat = saved(false, {50, 200});
+  const auto chain = saved(true, {50, 200});
+  RunContest(state, effort,
+             {{"ms for 50", flat[0]},
+              {"ms for 200", flat[1]},
+              {"ms for a chain of 50", chain[0]},
+              {"ms for a chain of 200", chain[1]}});
+  auto& counters = state.counters;
+  counters["times as long for 4 times as many"] = counters["ms for 200"] / counters["ms for 50"];
+  counters["times as long for a chain 4 times as deep"] =
+      counters["ms for a chain of 200"] / counters["ms for a chain of 50"];
 }
 
 }  // namespace
@@ -224,7 +242,8 @@ void AddPluginCases(const Effort& effort) {
   });
   AddCase("cost per pixel, 20 against 5 megapixels", [=](State& s) { LargeFrames(s, effort); });
   AddCase("opening and closing", [=](State& s) { OpenAndClose(s, effort); });
-  AddCase("loading 50 and 200 settings", [=](State& s) { ManySettings(s, effort); });
+  AddCase("loading 50 and 200 settings, and chains as deep",
+          [=](State& s) { ManySettings(s, effort); });
 }
 
 }  // namespace qx::bench

@@ -34,8 +34,9 @@ fails names the file or folder and the system's reason. Where the driver keeps n
 QX_DEBUG_OUTPUT=1 shows its log on standard error.
 
 Ctrl-C, SIGTERM or SIGHUP ends a wait, a grab or a blocked write at once and any other
-step once it is done; qxhost then closes the device and exits with 1. A second one of them
-ends qxhost at once. A write into a pipe whose reader left fails as any failed write.
+step once it is done; qxhost then closes the device and exits with 1. A load or save of
+settings it ends at once, without closing the device. A second one of them ends qxhost at
+once. A write into a pipe whose reader left fails as any failed write.
 
 Exit status: 0; 1 when the driver cannot look for boards, a step fails, a method returns a
 negative code, a frame is not OK or a processing step failed on it; 2 for bad usage. The

@@ -1,9 +1,13 @@
 #include "host/command/step_runner.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "host/command/printing.h"
@@ -39,6 +43,12 @@ constexpr UnexplainedCode kUnexplainedCodes[] = {
     {"DeleteUserDataEntry", kErrExecutionProhibited,
      "The entry is protected by a password: set its 'Password' to that password first"},
 };
+
+// The methods that load or save the settings, which take longer the more settings there are. What
+// they store is replaced whole or not at all, so the first interrupt need not wait for them.
+constexpr std::string_view kStoringMethods[] = {"LoadSettings", "LoadSettingsFromDefault",
+                                                "SaveSettings", "SaveSettingsToDefault",
+                                                "SaveSystemToDefault"};
 
 // The values of a user-data entry that its password guards. Either may be read-only for good.
 constexpr const char* kGuardedByPassword[] = {"Name", "Data"};
@@ -233,21 +243,17 @@ void StepRunner::Set(Component property, const std::string& value) {
   }
 }
 
-void StepRunner::Call(Component method, const std::optional<std::string>& arguments) {
-  MethodArguments params(method, arguments);
-  const std::string name = method.Name();
-  const WaitingMethod* const wait = params.Params().empty() ? nullptr : FindWaitingMethod(name);
-  const int timeout = wait ? params.Params().front().value.As<int>() : 0;
-  const std::optional<std::intptr_t> result =
-      wait ? Await(method, wait->timeoutCode, params.Params()) : method.CallWith(params.Params());
-  if (!result) return;  // the interrupt is told by the caller
+namespace {
 
+// Prints what a method returned, and throws for a failure.
+void PrintResult(std::ostream& out, Component method, const std::string& name,
+                 const WaitingMethod* wait, int timeout, std::intptr_t result) {
   if (name.find("@p") != std::string::npos) {
-    out_ << reinterpret_cast<const void*>(*result) << '\n';
+    out << reinterpret_cast<const void*>(result) << '\n';
     return;
   }
-  const auto code = static_cast<int>(*result);
-  out_ << code << '\n';
+  const auto code = static_cast<int>(result);
+  out << code << '\n';
   if (wait && code == wait->timeoutCode && !FindLastErrorText(code)) {
     throw Error(code, method.Path(),
                 std::string("The wait for ") + wait->awaited + " timed out after " +
@@ -257,6 +263,42 @@ void StepRunner::Call(Component method, const std::optional<std::string>& argume
     throw Error(code, method.Path(), meaning);
   }
   method.Check(code);
+}
+
+}  // namespace
+
+void StepRunner::Call(Component method, const std::optional<std::string>& arguments) {
+  MethodArguments params(method, arguments);
+  const std::string name = method.Name();
+  if (std::ranges::find(kStoringMethods, name.substr(0, name.find('@'))) !=
+      std::end(kStoringMethods)) {
+    return WhileInterruptible(
+        [&] { PrintResult(out_, method, name, nullptr, 0, method.CallWith(params.Params())); });
+  }
+  const WaitingMethod* const wait = params.Params().empty() ? nullptr : FindWaitingMethod(name);
+  const int timeout = wait ? params.Params().front().value.As<int>() : 0;
+  const std::optional<std::intptr_t> result =
+      wait ? Await(method, wait->timeoutCode, params.Params()) : method.CallWith(params.Params());
+  if (!result) return;  // the interrupt is told by the caller
+  PrintResult(out_, method, name, wait, timeout, *result);
+}
+
+// The driver tells why a call failed to the thread that made it, so `call` reports it too.
+void StepRunner::WhileInterruptible(const std::function<void()>& call) {
+  if (interrupted_) return;
+  std::packaged_task<void()> task(call);
+  std::future<void> done = task.get_future();
+  std::thread caller(std::move(task));
+  while (done.wait_for(kWaitSlice) != std::future_status::ready) {
+    if (!interrupted_) continue;
+    // The device cannot be closed in order while the call runs, and ending now leaves nothing
+    // half-written.
+    out_.flush();
+    std::fputs("qxhost: interrupted\n", stderr);
+    _exit(1);
+  }
+  caller.join();
+  done.get();
 }
 
 std::optional<std::intptr_t> StepRunner::Await(Component method, int timeoutCode,

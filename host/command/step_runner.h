@@ -35,6 +35,9 @@ class StepRunner {
   void Set(Component property, const std::string& value);
   // Prints what the method returns, unless the interrupt ends its wait.
   void Call(Component method, const std::optional<std::string>& arguments);
+  // Runs `call` on a thread of its own, and ends the process at once, as interrupted, if the
+  // interrupt comes before it is done. Nothing if the interrupt came first.
+  void WhileInterruptible(const std::function<void()>& call);
   // Waits in slices, as long as the first parameter says. Nothing if the interrupt came first.
   std::optional<std::intptr_t> Await(Component method, int timeoutCode, std::span<UParam> params);
   void Grab(int count, const std::string& filePattern);

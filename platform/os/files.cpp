@@ -2,14 +2,12 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -37,7 +35,8 @@ fs::path UserFolder() {
 }
 
 constexpr std::string_view kTemporaryPrefix = ".tmp-";
-// Not a name that IsStale() takes: the lock, not the thread's number, tells whether it is in use.
+// The lock, not the thread's number, tells whether it is in use. A temporary of the older form,
+// ".tmp-" and a number, tells nothing of its writer, and stays.
 constexpr std::string_view kLockedTemporaryPrefix = ".tmp-locked-";
 
 bool IsSameFile(const struct stat& one, const struct stat& other) {
@@ -77,23 +76,6 @@ std::error_code CheckPlain(const FileDescriptor& file, std::uintmax_t largest) {
   return {};
 }
 
-// A name that TemporaryPathIn() gives, of a thread that has ended. A thread that cannot be asked
-// counts as running.
-bool IsStale(std::string_view name) {
-  if (!name.starts_with(kTemporaryPrefix)) return false;
-  name.remove_prefix(kTemporaryPrefix.size());
-  const std::size_t dash = name.find('-');
-  const auto isNumber = [](std::string_view digits) {
-    return !digits.empty() && digits.find_first_not_of("0123456789") == digits.npos;
-  };
-  if (dash == name.npos || !isNumber(name.substr(0, dash)) || !isNumber(name.substr(dash + 1))) {
-    return false;
-  }
-  pid_t thread = 0;
-  const auto [end, error] = std::from_chars(name.data(), name.data() + dash, thread);
-  return error == std::errc() && thread > 0 && kill(thread, 0) != 0 && errno == ESRCH;
-}
-
 // Only ReplaceFile() gives this error; its message is the one thing it adds to not_supported.
 class NotPlainFileCategory : public std::error_category {
  public:
@@ -111,17 +93,34 @@ std::error_code NotPlainFile() {
 
 std::error_code WriteAndRename(const fs::path& path, std::string_view bytes,
                                std::optional<mode_t> permissions) {
-  RemoveStaleTemporaries(path.parent_path());
-  const fs::path temporary = TemporaryPathIn(path.parent_path());
-  const FileDescriptor file(temporary, O_WRONLY | O_CREAT | O_EXCL);
-  if (!file) return LastError();
+  RemoveUnlockedTemporaries(path.parent_path());
+  std::error_code error;
+  const std::optional<LockedTemporary> temporary =
+      CreateLockedTemporaryIn(path.parent_path(), error);
+  if (!temporary) return error;
+  const FileDescriptor& file = temporary->file;
   if (permissions) fchmod(file.Get(), *permissions);
 
-  std::error_code error = file.Write(bytes);
+  error = file.Write(bytes);
   if (!error && fsync(file.Get()) != 0) error = LastError();
-  if (!error) fs::rename(temporary, path, error);
-  if (error) unlink(temporary.c_str());
+  if (!error) fs::rename(temporary->path, path, error);
+  if (error) unlink(temporary->path.c_str());
   return error;
+}
+
+// Makes a file or a folder that nobody else has made.
+FileDescriptor CreateNew(const fs::path& path, TemporaryKind kind) {
+  if (kind == TemporaryKind::kFile) return FileDescriptor(path, O_WRONLY | O_CREAT | O_EXCL);
+  if (mkdir(path.c_str(), 0777) != 0) return {};
+  FileDescriptor folder(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (!folder) {
+    // A cleaner may have taken it away before it was opened to be locked: then the name is as good
+    // as taken, and another is tried.
+    const int reason = errno == ENOENT ? EEXIST : errno;
+    rmdir(path.c_str());
+    errno = reason;
+  }
+  return folder;
 }
 
 // FNV-1a. Unlike std::hash it is the same in every build, as stored names must be.
@@ -197,15 +196,19 @@ fs::path TemporaryPathIn(const fs::path& folder) {
                    std::to_string(now.count()));
 }
 
+fs::path UnlockedTemporaryPathIn(const fs::path& folder) {
+  return folder / (std::string(kLockedTemporaryPrefix) +
+                   TemporaryPathIn({}).native().substr(kTemporaryPrefix.size()));
+}
+
 std::optional<LockedTemporary> CreateLockedTemporaryIn(const fs::path& folder,
-                                                       std::error_code& error) {
+                                                       std::error_code& error, TemporaryKind kind) {
   // A thread of another PID namespace may have the same number, and so the same name; and a
   // cleaner may take the lock and remove the file between its creation and the lock.
   constexpr int kMostTries = 100;
   for (int tried = 0; tried < kMostTries; ++tried) {
-    const std::string name = TemporaryPathIn({}).native().substr(kTemporaryPrefix.size());
-    LockedTemporary created{.path = folder / (std::string(kLockedTemporaryPrefix) + name)};
-    created.file = FileDescriptor(created.path, O_WRONLY | O_CREAT | O_EXCL);
+    LockedTemporary created{.path = UnlockedTemporaryPathIn(folder)};
+    created.file = CreateNew(created.path, kind);
     if (!created.file && errno == EEXIST) continue;
     if (!created.file) {
       error = LastError();
@@ -229,18 +232,17 @@ void RemoveUnlockedTemporaries(const fs::path& folder) {
     // A lock needs no right to write, and the open does not wait for the writer of a FIFO.
     const FileDescriptor file(entry->path(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
     struct stat status;
-    if (!file || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    if (!file || fstat(file.Get(), &status) != 0) continue;
+    const bool isFolder = S_ISDIR(status.st_mode);
+    if (!isFolder && !S_ISREG(status.st_mode)) continue;
     if (flock(file.Get(), LOCK_EX | LOCK_NB) == 0 && StillNames(file, entry->path())) {
-      unlink(entry->path().c_str());
+      std::error_code ignored;
+      if (isFolder) {
+        fs::remove_all(entry->path(), ignored);
+      } else {
+        unlink(entry->path().c_str());
+      }
     }
-  }
-}
-
-void RemoveStaleTemporaries(const fs::path& folder) {
-  std::error_code error;
-  const fs::path where = folder.empty() ? fs::path(".") : folder;
-  for (fs::directory_iterator entry(where, error), end; entry != end; entry.increment(error)) {
-    if (IsStale(entry->path().filename().native())) fs::remove_all(entry->path(), error);
   }
 }
 

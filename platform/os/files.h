@@ -37,7 +37,8 @@ std::optional<std::string> ReadPlainFile(
 // names is replaced. Any other target that is there is refused before a byte is written:
 // std::errc::is_a_directory, and for a FIFO, a device or a link to one an error that equals
 // std::errc::not_supported and says that it is not a plain file. The file's folder must exist. It
-// first removes the temporaries that killed writers left in that folder.
+// first removes the temporaries that killed writers left in that folder, as
+// RemoveUnlockedTemporaries() does.
 [[nodiscard]] std::error_code ReplaceFile(const std::filesystem::path& path,
                                           std::string_view bytes);
 
@@ -52,24 +53,29 @@ std::filesystem::path FirstMissingFolder(const std::filesystem::path& folder);
 // dot and holds the number of the calling thread.
 std::filesystem::path TemporaryPathIn(const std::filesystem::path& folder);
 
-// Removes, with all inside, each temporary in `folder` whose thread has ended: what a writer that
-// was killed in the middle left behind. The temporaries of live writers stay.
-void RemoveStaleTemporaries(const std::filesystem::path& folder);
-
-// A new file under a temporary name, which its descriptor holds locked (flock) for as long as it is
-// open. Unlike a thread's number the lock tells every process, in any PID namespace, that its
-// writer has not ended.
+// A new file or folder under a temporary name, which its descriptor holds locked (flock) for as
+// long as it is open, also once it has been renamed. Unlike a thread's number the lock tells every
+// process, in any PID namespace, that its writer has not ended.
 struct LockedTemporary {
   FileDescriptor file;
   std::filesystem::path path;
 };
 
-// Creates a LockedTemporary in `folder`, open for writing, with the rights 0666 less the umask.
-std::optional<LockedTemporary> CreateLockedTemporaryIn(const std::filesystem::path& folder,
-                                                       std::error_code& error);
+enum class TemporaryKind { kFile, kFolder };
 
-// Removes each LockedTemporary in `folder` that nobody holds locked: what a killed writer left
-// behind. One that cannot be opened to try its lock stays, as do all other temporaries.
+// A path in `folder` of the form of a LockedTemporary, which nobody holds locked: for what is to
+// be removed anyway, and which a cleaner may remove first.
+std::filesystem::path UnlockedTemporaryPathIn(const std::filesystem::path& folder);
+
+// Creates a LockedTemporary in `folder`: a file open for writing, with the rights 0666 less the
+// umask, or a folder open for reading, with 0777 less the umask.
+std::optional<LockedTemporary> CreateLockedTemporaryIn(const std::filesystem::path& folder,
+                                                       std::error_code& error,
+                                                       TemporaryKind kind = TemporaryKind::kFile);
+
+// Removes, a folder with all inside, each LockedTemporary in `folder` that nobody holds locked:
+// what a killed writer left behind. One that cannot be opened to try its lock stays, as do all
+// other temporaries.
 void RemoveUnlockedTemporaries(const std::filesystem::path& folder);
 
 // Adds the extension, which includes its dot, unless the part after the last slash or backslash has

@@ -81,10 +81,12 @@ std::error_code CompleteKey(const fs::path& key, std::string_view name) {
 
 // The key appears by a rename, so that nobody sees it half made.
 std::error_code MakeKey(const fs::path& key, std::string_view name, KeyLifetime lifetime) {
-  const fs::path draft = TemporaryPathIn(key.parent_path());
   std::error_code error;
-  fs::create_directory(draft, error);
-  if (!error) error = ReplaceFile(draft / kNameFile, name);
+  const std::optional<LockedTemporary> locked =
+      CreateLockedTemporaryIn(key.parent_path(), error, TemporaryKind::kFolder);
+  if (!locked) return error;
+  const fs::path& draft = locked->path;
+  error = ReplaceFile(draft / kNameFile, name);
   if (!error && lifetime == KeyLifetime::kVolatile)
     error = ReplaceFile(draft / kBootFile, BootId());
   if (!error) fs::rename(draft, key, error);
@@ -96,9 +98,9 @@ std::error_code MakeKey(const fs::path& key, std::string_view name, KeyLifetime 
   return madeByAnother ? std::error_code() : error;
 }
 
-// Likewise it disappears by a rename.
+// Likewise it disappears by a rename, to a name that any cleaner may remove.
 bool RemoveKey(const fs::path& key) {
-  const fs::path doomed = TemporaryPathIn(key.parent_path());
+  const fs::path doomed = UnlockedTemporaryPathIn(key.parent_path());
   std::error_code error;
   fs::rename(key, doomed, error);
   if (error) return false;
@@ -258,9 +260,13 @@ bool RegistryKey::DeleteValue(std::string_view name) const {
 }
 
 RegistryTransaction::RegistryTransaction(const RegistryKey& key)
-    : key_(key.folder_), draft_(TemporaryPathIn(key.folder_)) {
-  RemoveStaleTemporaries(key_);
-  fs::create_directory(draft_.folder_, error_);
+    : key_(key.folder_), draftLock_(CreateDraft(key_, error_)), draft_(draftLock_.path) {}
+
+LockedTemporary RegistryTransaction::CreateDraft(const fs::path& key, std::error_code& error) {
+  RemoveUnlockedTemporaries(key);
+  std::optional<LockedTemporary> draft =
+      CreateLockedTemporaryIn(key, error, TemporaryKind::kFolder);
+  return draft ? std::move(*draft) : LockedTemporary{};
 }
 
 RegistryTransaction::~RegistryTransaction() {

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "os/files.h"
+
 namespace qx::os {
 
 class RegistryTransaction;
@@ -92,9 +94,13 @@ class RegistryTransaction {
   [[nodiscard]] std::error_code Commit();
 
  private:
+  // Held locked while it lives, so that no cleaner takes it for a killed writer's.
+  static LockedTemporary CreateDraft(const std::filesystem::path& key, std::error_code& error);
+
   const std::filesystem::path key_;
-  const RegistryKey draft_;
   std::error_code error_;
+  const LockedTemporary draftLock_;
+  const RegistryKey draft_;
   bool isCommitted_ = false;
 };
 

@@ -125,7 +125,15 @@ class Loader {
       if (stored.isInherited) {
         const bool isRestored = property.base && !property.OwnsValues();
         if (!isRestored) CheckLoadable(property, property.RestoredValues());
-        Restore(property, stored, handlers);
+        if (purpose_ == Purpose::kSave && isRestored && !property.OwnsCount() &&
+            !IsResizedGrowable(property, stored)) {
+          // It inherits all already. What derives from it was stored too, and has its own turn, so
+          // only its handlers and those of its lists are called for: following it into each derived
+          // setting costs as much as the derivation is deep, for every property.
+          handlers.NoteUnchanged(property, store_);
+        } else {
+          Restore(property, stored, handlers);
+        }
       } else {
         Write(property, Resolve(property, stored), handlers);
       }
@@ -153,9 +161,13 @@ class Loader {
     handlers.Run(store_);
   }
 
+  static bool IsResizedGrowable(const Property& property, const Snapshot& stored) {
+    return stored.isResized && property.Has(kGrowable);
+  }
+
   static void Restore(Property& property, const Snapshot& stored, PendingHandlers& handlers) {
     handlers.NoteChange(property, property.Restore());
-    if (stored.isResized && property.Has(kGrowable)) {
+    if (IsResizedGrowable(property, stored)) {
       handlers.NoteChange(property, property.Resize(stored.values.size()));
     }
   }
@@ -180,6 +192,7 @@ class Loader {
 }  // namespace
 
 void Load(HComponent list, const Snapshot& snapshot, StorageFlags flags) {
+  const LoadingOnThisThread loading;
   LockedStore store;
   Loader loader(store, Purpose::kSave);
   loader.Run(store->GetList(list).Id(), snapshot);

@@ -15,8 +15,10 @@ Snapshot SnapshotOf(const Property& property, Purpose purpose) {
   snapshot.isBinary = property.Has(kBinary);
   snapshot.isInherited = purpose == Purpose::kSave && property.base && !property.OwnsValues();
   snapshot.isResized = snapshot.isInherited && property.OwnsCount();
+  // Found along the bases, once for all values.
+  const Dictionary& choices = property.Choices();
   for (Value& value : property.ShownValues()) {
-    const auto* entry = property.Choices().Find(value.number);
+    const auto* entry = choices.Find(value.number);
     snapshot.values.push_back({std::move(value), entry ? entry->text : nullptr});
   }
   return snapshot;

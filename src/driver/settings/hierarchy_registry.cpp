@@ -29,11 +29,13 @@ std::string HierarchyKeyName(const std::string& setting) { return setting + "_Se
 }
 
 std::optional<RegistryKey> CreateSettingKey(const RegistryKey& parent, const std::string& name,
-                                            os::KeyLifetime lifetime) {
+                                            os::KeyLifetime lifetime, std::error_code& error) {
   std::string keyName = name;
   while (parent.OpenSubKey(keyName)) keyName += '~';
-  auto key = parent.CreateSubKey(keyName, lifetime);
-  if (key && keyName != name && key->WriteValue(kTrueNameValue, name)) return std::nullopt;
+  auto key = parent.CreateSubKey(keyName, lifetime, &error);
+  if (key && keyName != name && (error = key->WriteValue(kTrueNameValue, name))) {
+    return std::nullopt;
+  }
   return key;
 }
 
@@ -78,11 +80,14 @@ void SettingHierarchyProcessorImpl::store(const std::string& setting, const Hier
 void SettingHierarchyProcessorImpl::doStore(const HierarchyMap& hierarchy, const std::string& name,
                                             const RegistryKey& parentKey,
                                             os::KeyLifetime lifetime) const {
-  const auto key = CreateSettingKey(parentKey, name, lifetime);
+  std::error_code error;
+  const auto key = CreateSettingKey(parentKey, name, lifetime, error);
   if (!key) {
     log_.writeError("%s: ERROR!!! Could not create key %s while processing setting hierarchy.\n",
                     "qx::SettingHierarchyProcessorImpl::doStore", makeXmlSafe(name).c_str());
-    return;
+    // A hierarchy stored without it would load other settings than were saved.
+    throw ECantAccessData("Can't access data '" + name +
+                          "': its key of the setting hierarchy can't be made: " + error.message());
   }
   for (const std::string& derived : SettingsBasedOn(hierarchy, name)) {
     doStore(hierarchy, derived, *key, lifetime);

@@ -1,5 +1,6 @@
 #include "driver/settings/named_settings.h"
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -90,6 +91,15 @@ SettingChoices NoteChoices(CComponentRef controls) {
 
 int HandleValue(CComponentRef setting) { return static_cast<int>(setting.Handle()); }
 
+// The settings derived from `parent` in `hierarchy`, at any depth.
+std::size_t CountBelow(const HierarchyMap& hierarchy, const std::string& parent) {
+  std::size_t count = 0;
+  for (const std::string& name : SettingsBasedOn(hierarchy, parent)) {
+    count += 1 + CountBelow(hierarchy, name);
+  }
+  return count;
+}
+
 }  // namespace
 
 NamedSettings::NamedSettings(const DriverLists& lists, int resultQueueCount,
@@ -160,6 +170,8 @@ void NamedSettings::ReplaceDerivedSettings(const HierarchyMap& hierarchy) {
   for (const CComponentRef setting : lists_.settings.Entries()) {
     if (setting != lists_.baseSetting) replaced.emplace(HandleValue(setting), setting.Name());
   }
+  const std::size_t created = CountBelow(hierarchy, kBaseSettingName);
+  if (created > replaced.size()) RequireRoomFor(created - replaced.size(), created + 1);
   // A request that reads the grown count also reads the renewed controls.
   const auto renew = [&] {
     for (const auto& [choice, name] : choices) choice.WriteInt(HandleValue(SettingNamed(name)));
@@ -178,6 +190,30 @@ void NamedSettings::ReplaceDerivedSettings(const HierarchyMap& hierarchy) {
     throw;
   }
   renew();
+}
+
+// Each setting holds many lists, and the tree has room for a fixed number of lists. So much room
+// is tried by making as many settings more, which are deleted again.
+void NamedSettings::RequireRoomFor(std::size_t more, std::size_t asked) const {
+  std::vector<CComponentRef> trials;
+  const auto deleteTrials = [&] {
+    for (const CComponentRef trial : trials) trial.DeleteList();
+  };
+  try {
+    std::string name = "Room for one more setting";
+    while (trials.size() < more) {
+      while (lists_.settings.HasChild(name)) name += '~';
+      trials.push_back(lists_.settings.CreateDerivedList(lists_.baseSetting, name));
+    }
+  } catch (const Eqx& error) {
+    deleteTrials();
+    if (error.getErrorCode() != kErrCantAllocateNewList) throw;
+    const std::size_t room = static_cast<std::size_t>(lists_.settings.EntryCount()) + trials.size();
+    throw ECantAllocateNewList(sprintfToString(
+        "The tree holds no more settings: it holds %zu at most, with Base, and %zu were asked for",
+        room, asked));
+  }
+  deleteTrials();
 }
 
 // Also in the requests that the application holds, which have done with their setting.

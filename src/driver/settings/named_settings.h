@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <shared_mutex>
@@ -61,6 +62,9 @@ class NamedSettings {
   using SettingNames = std::map<int, std::string>;
   void RenewSettingsUsed(const SettingNames& replaced) const;
   void CreateSettingsFromHierarchy(const HierarchyMap& hierarchy, const std::string& parent) const;
+  // Throws ECantAllocateNewList, and leaves the tree as it was, unless `more` settings more than
+  // there are fit in the tree. `asked` is the number of settings that a load asks for.
+  void RequireRoomFor(std::size_t more, std::size_t asked) const;
   int DriverCreateSetting(std::span<UParam> params);
   int DriverCreateRequestControl(std::span<UParam> params);
   int CreateForHost(Creator create, std::span<UParam> params, const char* function,

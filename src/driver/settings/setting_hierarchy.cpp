@@ -85,18 +85,20 @@ void SettingHierarchyProcessor::StoreWithValues(const std::string& setting,
   } else if (flags & kStoreAsText) {
     save(setting, flags);
   } else {
+    // Put together in memory: a draft beside the file would be one more file that a cleaner of
+    // another process might take for a killed writer's.
     const std::filesystem::path path = FileFromName(setting);
-    const Draft draft{os::TemporaryPathIn(path.parent_path()), flags};
-    try {
-      save(draft.name, draft.flags);
-    } catch (const ECantAccessData&) {
-      ThrowCantAccessData(path);  // the draft's name would tell the user nothing
+    const Draft draft{os::TemporaryPathIn({}), kStoreAsText};
+    save(draft.name, draft.flags);
+    if (const std::error_code error = os::CreateParentFolders(path)) {
+      const std::filesystem::path missing = os::FirstMissingFolder(path.parent_path());
+      throw ECantAccessData("Can't access data '" + path.string() + "': the folder '" +
+                            (missing.empty() ? path.parent_path() : missing).string() +
+                            "' can't be made: " + error.message());
     }
-    std::error_code error;
-    const std::optional<std::string> text =
-        os::ReadPlainFile(draft.name, &error, os::kLargestStoredFile);
-    if (text) error = os::ReplaceFile(path, *text);
-    if (error) ThrowCantAccessData(path, error);
+    if (const std::error_code error = os::ReplaceFile(path, ReadSettingData(draft.name))) {
+      ThrowCantAccessData(path, error);
+    }
   }
 }
 

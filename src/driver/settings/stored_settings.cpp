@@ -87,6 +87,12 @@ int StoredSettings::LoadSettings(const Place& place, UpdateSteps update) const {
     }
     LoadValues(lists_.driverData, place, update);
     return kNoError;
+  } catch (const ECantAllocateNewList& error) {
+    return ReportLoadFailure(
+        "qx::CDriver::LoadSettings", error.getErrorCode(),
+        sprintfToString("Failed to load settings from %s(0x%08x/0x%08x). Message: %s(%d)",
+                        name.c_str(), flags, static_cast<unsigned>(scope), error.what(),
+                        error.getErrorCode()));
   } catch (const Eqx& error) {
     const int code = error.getErrorCode();
     return code == kErrCantAccessData ? LoadWithoutHierarchy(place, update) : code;

@@ -266,7 +266,19 @@ void CGrabberFuncObj::LoadSetting(CComponentRef list, const std::string& name, S
     ~Loading() { thread.store(std::thread::id{}); }
     std::atomic<std::thread::id>& thread;
   } loading(loadingThread_);
+  {
+    const CCriticalSectionGuard lock(grabberLock_);
+    reachedInLoad_.clear();
+  }
   CDeviceFuncObj::LoadSetting(list, name, flags, scope);
+}
+
+bool CGrabberFuncObj::WasReachedInLoad(CComponentRef setting) {
+  const CComponentRef type = setting.Child(setting_entry::kCamera).Child(kType);
+  const bool wasReached =
+      type.GetAttr23() != type && reachedInLoad_.contains(setting.GetAttr4().Handle());
+  reachedInLoad_.insert(setting.Handle());
+  return wasReached;
 }
 
 CComponentRef CGrabberFuncObj::SettingOfType(CComponentRef type) const {
@@ -328,7 +340,9 @@ void CGrabberFuncObj::CameraPropChanged(CComponentRef description) {
     if (updated) Owner().PulseSettingAttr26(onlySetting_);
     throw;
   }
-  if (updated) Owner().PulseSettingAttr26(onlySetting_);
+  if (updated && !(onlySetting_.IsValid() && WasReachedInLoad(onlySetting_))) {
+    Owner().PulseSettingAttr26(onlySetting_);
+  }
 }
 
 void CGrabberFuncObj::UpdateSetting(CComponentRef description, CComponentRef setting) {

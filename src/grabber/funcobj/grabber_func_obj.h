@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <thread>
@@ -91,6 +92,11 @@ class CGrabberFuncObj : public CDeviceFuncObj {
   void CameraPropChanged(CComponentRef description);
   // The setting that holds `type`, if it is one of the settings.
   CComponentRef SettingOfType(CComponentRef type) const;
+  // During a load, whether the handlers that depend on the camera have run in `setting` already:
+  // they run in every setting derived from the one they run in, and a setting that takes its
+  // "Type" from the one it is derived from shows the same camera. Notes that they have. Under the
+  // grabber lock.
+  bool WasReachedInLoad(CComponentRef setting);
   int ConnectorFeatureChanged(CComponentRef feature);
   void CameraAOIChanged(CComponentRef mode);
   void ScanModeChanged(CComponentRef mode);
@@ -106,6 +112,9 @@ class CGrabberFuncObj : public CDeviceFuncObj {
   std::atomic<std::thread::id> loadingThread_;
   // Under the grabber lock: during a load, the only setting that a change of a description reaches.
   CComponentRef onlySetting_;
+  // Under the grabber lock: during a load, the settings that the handlers depending on the camera
+  // have run in.
+  std::set<HComponent> reachedInLoad_;
 };
 
 // Whether the application leaves the format to the driver.

@@ -41,26 +41,40 @@ TEST(Files, ReplacingKeepsLinksAndPermissionsAndLeavesNoTemporary) {
   EXPECT_EQ(std::distance(fs::directory_iterator(test::Home()), {}), 2);
 }
 
-// A save that was killed leaves its temporary behind; the next save into the folder removes it, but
-// not one whose thread still runs.
+// A save that was killed leaves its temporary behind, file or folder; the next save into the
+// folder removes it, but not one that its writer still holds, whatever the writer's number: a
+// writer in another PID namespace has a number that names a thread of ours or none. A temporary
+// of the older form, without a lock, tells nothing of its writer and stays.
 TEST(Files, ReplacingRemovesWhatKilledWritersLeft) {
   const pid_t dead = fork();
   if (dead == 0) _exit(0);
   ASSERT_GT(dead, 0);
   ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
-  const std::string stale = ".tmp-" + std::to_string(dead) + "-1";
-  const std::string live = ".tmp-" + std::to_string(gettid()) + "-1";
   const fs::path folder = test::Home();
-  ASSERT_FALSE(ReplaceFile(folder / stale, "stale"));
-  ASSERT_TRUE(fs::create_directories(folder / (stale + "0") / "key"));
-  ASSERT_FALSE(ReplaceFile(folder / live, "live"));
+  const auto locked = [&](TemporaryKind kind) {
+    std::error_code error;
+    std::optional<LockedTemporary> temporary = CreateLockedTemporaryIn(folder, error, kind);
+    EXPECT_TRUE(temporary) << error.message();
+    return temporary ? std::move(*temporary) : LockedTemporary{};
+  };
+  // Of this process, of a thread that runs: what a killed writer of another namespace leaves.
+  const std::string killed = ".tmp-locked-" + std::to_string(gettid()) + "-1";
+  ASSERT_FALSE(ReplaceFile(folder / killed, "killed"));
+  ASSERT_TRUE(fs::create_directories(folder / (killed + "0") / "key"));
+  const LockedTemporary liveFile = locked(TemporaryKind::kFile);
+  const LockedTemporary liveFolder = locked(TemporaryKind::kFolder);
+  ASSERT_FALSE(ReplaceFile(liveFolder.path / "name", "live"));
+  const std::string older = ".tmp-" + std::to_string(dead) + "-1";
+  ASSERT_FALSE(ReplaceFile(folder / older, "who knows"));
   const std::string other = ".tmp-" + std::to_string(dead) + "-other";
   ASSERT_FALSE(ReplaceFile(folder / other, "not ours"));
 
   ASSERT_FALSE(ReplaceFile(folder / "file", "new"));
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
-  EXPECT_EQ(names, (std::set<std::string>{live, other, "file"}));
+  EXPECT_EQ(names, (std::set<std::string>{liveFile.path.filename(), liveFolder.path.filename(),
+                                          older, other, "file"}));
+  EXPECT_EQ(ReadFile(liveFolder.path / "name"), "live");
 }
 
 // Its lock, not a thread's number, tells that a temporary is in use: a cleaner that sees none of
