@@ -66,7 +66,7 @@ int CqxSDKGrabberFuncObj::Execute(CProcHead& request) {
   if (result == TRequestResult::kOK && !StartAcquisition(request, data)) {
     result = TRequestResult::kError;
   }
-  request.timing.queueTime = request.timing.captureWatch.ElapsedAndRestart();
+  request.timing.ReachedDevice();
   ++pending_;
   queue_.Push({&request, result});  // closed only after the worker has ended
   return kNoError;
