@@ -68,6 +68,13 @@ TEST_F(RequestStatistics, LostImagesAreCountedOnceEach) {
       {"paced by edges, two found no snap in each of four pauses", [this] { PacedByEdges(5, 2); },
        8},
       {"paced by edges without pauses", [this] { PacedByEdges(5, 0); }, 0},
+      {"a request that timed out before its edge, then paced with pauses",
+       [this] {
+         Set({{"Camera/TriggerMode", "OnRisingEdge"}, {"Camera/ImageRequestTimeout_ms", "20"}});
+         EXPECT_EQ(Summary(Grab()), "Timeout");
+         PacedByEdges(3, 2);
+       },
+       4},
       {"free-running, four skipped by the board among sixteen in flight",
        [this] {
          EXPECT_EQ(StreamWithSkips(16, {1, 5, 9, 10}), 4);

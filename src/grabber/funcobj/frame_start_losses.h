@@ -2,7 +2,7 @@
 // counter. That counter goes up for each trigger, whether it started a snap or found none, so the
 // triggers beyond the snaps queued since a moment when none was waiting were lost. A snap aborted
 // before its trigger came makes the figure too low, never too high, until the next such moment.
-// The worker and the image generator call it; a lock of its own guards it.
+// The worker, the image generator and a statistics reset call it; a lock of its own guards it.
 #pragma once
 
 #include <algorithm>
