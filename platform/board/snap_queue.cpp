@@ -1,6 +1,7 @@
 #include "board/snap_queue.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qx::board {
 namespace {
@@ -91,10 +92,15 @@ SnapQueue::TimePoint SnapQueue::NextStart() {
 }
 
 void SnapQueue::StartDueSnaps(TimePoint now) {
-  for (TimePoint due = NextStart(); due <= now; due = NextStart()) {
-    if (trigger_.mode != SdkTriggerMode::kFreeRunning) ++counters_.triggers;
-    StartNext(due);
-  }
+  for (TimePoint due = NextStart(); due <= now; due = NextStart()) StartNext(due);
+  CountBeats(now);
+}
+
+// A periodic trigger fires whether or not a snap waits for it, and the counter sees each beat.
+void SnapQueue::CountBeats(TimePoint now) {
+  if (trigger_.mode != SdkTriggerMode::kFrame || trigger_.periodMs <= 0 || now < firstBeat_) return;
+  const std::int64_t beats = (now - firstBeat_) / Interval();
+  counters_.triggers += static_cast<int>(beats - std::exchange(beatsCounted_, beats));
 }
 
 void SnapQueue::StartNext(TimePoint time) {
@@ -117,6 +123,7 @@ void SnapQueue::ChangeTiming(Change change) {
   StartDueSnaps(now);
   change();
   firstBeat_ = now;
+  beatsCounted_ = 0;
   StartDueSnaps(now);
   changed_.notify_all();
 }

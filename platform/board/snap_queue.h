@@ -65,6 +65,11 @@ class SnapQueue {
   bool TakeFrameStart(int timeoutMs);
 
   Counters& GetCounters() { return counters_; }
+  // Brings the trigger counter up to date with the beats of a periodic trigger.
+  void CountTriggers() {
+    const Lock lock(mutex_);
+    StartDueSnaps(Clock::now());
+  }
 
   // For the control interface.
   void AddFault(FrameFault fault);
@@ -103,6 +108,7 @@ class SnapQueue {
   TimePoint NextStart();
   void StartDueSnaps(TimePoint now);
   void StartNext(TimePoint time);
+  void CountBeats(TimePoint now);
   void OnTrigger();
   template <typename Change>
   void ChangeTiming(Change change);
@@ -133,8 +139,9 @@ class SnapQueue {
 
   Trigger trigger_;
   double frameRate_ = 0;
-  TimePoint firstBeat_;  // paced snaps start a whole number of intervals after it
-  TimePoint busyUntil_;  // and later than this
+  TimePoint firstBeat_;            // paced snaps start a whole number of intervals after it
+  std::int64_t beatsCounted_ = 0;  // periodic triggers since then, in the counter
+  TimePoint busyUntil_;            // and later than this
 
   std::optional<std::uint64_t> frameStarts_;  // not taken yet; nothing while nobody listens
   std::uint64_t eventResets_ = 0;

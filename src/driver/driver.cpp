@@ -155,6 +155,7 @@ CMemMGR& CDriver::MemoryManager() const { return *memory_; }
 CComponentRef CDriver::CreateIOSubsystem() { return tree_->CreateIOSubsystem(); }
 void CDriver::PulseSettingAttr26(CComponentRef setting) { settings_->PulseSettingAttr26(setting); }
 void CDriver::PublishLostImagesCount() { statistics_->PublishLostImagesCount(); }
+void CDriver::CountLostImages(std::uint32_t count) { statistics_->CountLostImages(count); }
 
 CDeviceFuncObj& CDriver::DeviceObject() const { return chain_->DeviceObject(); }
 CFuncObj& CDriver::BufferStep() const { return chain_->BufferStep(); }

@@ -100,6 +100,9 @@ class CDriver {
   // In all settings, or in `setting` and those derived from it.
   void PulseSettingAttr26(CComponentRef setting = {});
 
+  // From any thread: images that the device lost and no frame number shows, for "LostImagesCount".
+  void CountLostImages(std::uint32_t count);
+
   // ---- Events. The first two belong to the set-up; without the first, the others do nothing. ----
 
   void CreateEventSubsystem();

@@ -98,6 +98,7 @@ int ReadNodeProperty(Board& board, const char* node, const char* property, int& 
     return failure->code;
   }
   if (Text(node) != kSdkGrabNode) return kUnknown;
+  if (Text(property) == kSdkNodeTriggerCount) board.snaps.CountTriggers();
   if (const std::atomic<int>* counter = FindCounter(board, property)) {
     value = *counter;
     return 0;

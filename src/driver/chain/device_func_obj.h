@@ -18,7 +18,8 @@ enum class CameraFormat { kUndetermined = 0, kMono = 1, kBayer = 2, kRGB = 4 };
 // Which matrix corrects a sensor's colours.
 enum class ColorCorrectionCode { kUser = 0x11000, kDeviceSpecific = 0x12000 };
 
-enum class DeviceControlCode { kAbortAllRequests = 4 };
+// kStatisticsReset: what the device has counted for the statistics so far is forgotten.
+enum class DeviceControlCode { kAbortAllRequests = 4, kStatisticsReset };
 
 class CDeviceFuncObj : public CFuncObj {
  public:

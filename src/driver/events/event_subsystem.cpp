@@ -8,6 +8,7 @@
 
 #include "runtime/property/method_bridge.h"
 #include "runtime/property/property_builder.h"
+#include "runtime/property/scopes.h"
 #include "runtime/property/walkers.h"
 #include "runtime/text.h"
 
@@ -167,13 +168,21 @@ int EventSubsystem::EventUpdateData(EventType type, UParam* resultsList) {
                                         static_cast<int>(type)));
   }
 
-  std::unique_lock lock(event->mutex);
-  const Results latest = event->latest;
-  lock.unlock();
-  event->resultsList.Child(kCount).WriteInt(static_cast<int>(latest.count));
-  event->resultsList.Child(kTimestamp)
-      .WriteAllInts(
-          std::array{static_cast<int>(latest.stampLow), static_cast<int>(latest.stampHigh)});
+  {
+    // Publishers take their copies in turn and write them whole, so none writes an older raise
+    // over a newer one, and a reader under the tree lock sees a count with its own stamp. A raise
+    // waits only for the copy.
+    const TreeLock publishing;
+    Results latest;
+    {
+      const std::lock_guard lock(event->mutex);
+      latest = event->latest;
+    }
+    event->resultsList.Child(kCount).WriteInt(static_cast<int>(latest.count));
+    event->resultsList.Child(kTimestamp)
+        .WriteAllInts(
+            std::array{static_cast<int>(latest.stampLow), static_cast<int>(latest.stampHigh)});
+  }
   resultsList->value = UValue{event->resultsList.Handle()};
   return kNoError;
 }

@@ -1,7 +1,8 @@
 // "EventSubSystem": tells the application of things that happen in the hardware without a request.
 //
 // Events are registered while the device is opened. After that the board's thread raises them and
-// the application's threads wait for them and fetch their results.
+// the application's threads wait for them and fetch their results, which are published under the
+// tree lock.
 #pragma once
 
 #include <cstdint>

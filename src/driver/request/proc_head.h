@@ -66,6 +66,15 @@ struct RequestInfo {
 
 // For the statistics; in seconds.
 struct RequestTiming {
+  // The request has been queued for the worker.
+  void Queued() { queueWatch = {}; }
+  // The device has it: what it waited for the device is its queue time, and its capture begins.
+  void ReachedDevice() {
+    queueTime = queueWatch.Elapsed();
+    captureWatch = {};
+  }
+
+  CStopWatch queueWatch;
   CStopWatch captureWatch;
   CStopWatch processingWatch;
   double queueTime = 0;

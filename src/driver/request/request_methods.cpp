@@ -82,6 +82,7 @@ int RequestMethods::QueueCapture(CComponentRef control) {
     return code;
   }
   const int number = request->Number();
+  request->timing.Queued();
   worker_.PostCapture(*request);
   return number;
 }

@@ -1,5 +1,8 @@
 #include "driver/statistics/statistics.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "driver/driver_lists.h"
 #include "runtime/property/method_bridge.h"
 #include "runtime/property/property_builder.h"
@@ -174,7 +177,8 @@ void Statistics::ApplyIdleRule() {
 
 void Statistics::PublishLostImagesCount() const {
   const TreeLock lock;
-  Entry(kLostImagesCount).WriteInt(static_cast<int>(estimator_.LostFrames()));
+  const std::uint64_t lost = std::uint64_t{estimator_.LostFrames()} + lostImages_;
+  Entry(kLostImagesCount).WriteInt(static_cast<int>(std::min<std::uint64_t>(lost, INT_MAX)));
 }
 
 Statistics::Failures Statistics::FailuresSoFar() const {
@@ -189,6 +193,7 @@ int Statistics::ResetStatistics() {
     const TreeLock lock;
     estimator_.Reset();
     counters_ = {};
+    lostImages_ = 0;
     hook_(TRequestResult::kOK, nullptr, true);
     for (const Statistic& entry : kStatistics) Entry(entry.index).WriteInt(0);
     return kNoError;

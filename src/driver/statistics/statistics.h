@@ -1,7 +1,9 @@
 // A device's "Statistics" list and the counters behind it. The worker feeds it, and the application
-// may reset it at any time; each operation takes the tree lock, which guards all of it.
+// may reset it at any time; each operation takes the tree lock, which guards all of it but the
+// device's own count of lost images.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -34,6 +36,9 @@ class Statistics {
   // For a worker with nothing to do: drops the rates to 0 once the next frame is overdue.
   void ApplyIdleRule();
   void PublishLostImagesCount() const;
+  // For the device, from any thread: images that it lost without a frame number to show it. They
+  // are published with the next finished request.
+  void CountLostImages(std::uint32_t count) { lostImages_ += count; }
   Failures FailuresSoFar() const;
 
  private:
@@ -61,6 +66,7 @@ class Statistics {
   const CComponentRef contents_;
   FrameRateEstimator estimator_;
   Counters counters_;
+  std::atomic<std::uint64_t> lostImages_ = 0;  // what the device counted; a reset zeroes it
 };
 
 }  // namespace qx

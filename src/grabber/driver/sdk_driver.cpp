@@ -93,7 +93,11 @@ void CqxSDKDriver::ReleaseSDK() {
 }
 
 void CqxSDKDriver::UpdateCustomStatistics(TRequestResult, const CProcHead*, bool reset) {
-  if (!reset) PublishLostImagesCount();
+  if (reset) {
+    DeviceObject().DeviceControl(DeviceControlCode::kStatisticsReset, {});
+  } else {
+    PublishLostImagesCount();
+  }
 }
 
 void CqxSDKDriver::LogCallback(void* context, const char* message) {

@@ -255,6 +255,7 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
       if (taken.info.snapId == own) ForgetStrays();
       return Deliver(request, data, taken);
     }
+    if (!ownKnown || misnumbered.arrived) NoteLostImage();  // no request gets its frame
     if (decision.mayStillEnd) NoteStray(own);
     if (!ownKnown) {
       snapInfo_ = {.snapId = own};

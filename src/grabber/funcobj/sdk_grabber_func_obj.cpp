@@ -66,7 +66,7 @@ int CqxSDKGrabberFuncObj::Execute(CProcHead& request) {
   if (result == TRequestResult::kOK && !StartAcquisition(request, data)) {
     result = TRequestResult::kError;
   }
-  request.timing.queueTime = request.timing.captureWatch.ElapsedAndRestart();
+  request.timing.ReachedDevice();
   ++pending_;
   queue_.Push({&request, result});  // closed only after the worker has ended
   return kNoError;
@@ -109,14 +109,37 @@ bool CqxSDKGrabberFuncObj::StartAcquisition(const CProcHead& request, const CGra
   snap.buffer = request.layout->Data();
   snap.size = request.layout->DataSize();
   snap.id = SnapIdOf(request);
+  const std::optional<std::int64_t> triggers = ReadTriggerCount(data);
+  frameStartLosses_.Queue(triggers.has_value(), pending_ == 0, triggers.value_or(0));
   StartedSnaps::Start start(startedSnaps_, snap.id);
   if (sdk_.StartSnap(snap) != 0) return false;
   start.Queued();
   return true;
 }
 
+// Only under a trigger: a free-running camera starts a frame only for a snap.
+std::optional<std::int64_t> CqxSDKGrabberFuncObj::ReadTriggerCount(const CGrabberData& data) {
+  if (data.trigger.mode == TriggerMode::kOff) return std::nullopt;
+  return sdk_.Kernel().ReadProperty(kSdkNodeTriggerCount);
+}
+
+// Before the request is handed on, so that the statistics have them when it comes back.
+void CqxSDKGrabberFuncObj::CountLostImages(const CProcHead& request) {
+  if (const auto triggers = ReadTriggerCount(DataOf<CGrabberData>(request))) {
+    frameStartLosses_.Update(*triggers);
+  }
+  const std::uint64_t lost =
+      std::uint64_t{std::exchange(lostImages_, 0)} + frameStartLosses_.Take();
+  if (lost > 0) {
+    Owner().CountLostImages(static_cast<std::uint32_t>(std::min<std::uint64_t>(lost, UINT32_MAX)));
+  }
+}
+
 int CqxSDKGrabberFuncObj::DeviceControl(DeviceControlCode code, std::span<const int>) {
   if (code == DeviceControlCode::kAbortAllRequests) AbortAllRequests();
+  if (code == DeviceControlCode::kStatisticsReset && frameStartLosses_.IsCounting()) {
+    frameStartLosses_.Forget(sdk_.Kernel().ReadProperty(kSdkNodeTriggerCount));
+  }
   return kNoError;
 }
 
@@ -153,6 +176,7 @@ void CqxSDKGrabberFuncObj::ThreadImageGenerator(std::stop_token stop) {
       capture.request->layout->ReleaseBuffer();
     } else {
       const TRequestResult result = AwaitFrame(capture);
+      CountLostImages(*capture.request);
       --pending_;  // first, so that the worker sees the room when the result wakes it
       PostResult(*capture.request, result);
     }

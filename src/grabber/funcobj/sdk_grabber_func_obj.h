@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/request/queue.h"
+#include "grabber/funcobj/frame_start_losses.h"
 #include "grabber/funcobj/grabber_func_obj.h"
 #include "grabber/funcobj/started_snaps.h"
 #include "runtime/thread/thread.h"
@@ -67,6 +68,10 @@ class CqxSDKGrabberFuncObj : public CGrabberFuncObj {
   bool IsStray(std::uint32_t snapId) const;
   // Once a later snap has ended, no earlier one can.
   void ForgetStrays() { strays_.clear(); }
+  // The request's snap was lost, or its frame reaches no request. Not while all are aborted.
+  void NoteLostImage() {
+    if (!aborting_) ++lostImages_;
+  }
 
   CQxSDK& sdk_;
   StartedSnaps startedSnaps_;  // the worker adds, the image generator reads
@@ -92,6 +97,8 @@ class CqxSDKGrabberFuncObj : public CGrabberFuncObj {
   TRequestResult PrepareBuffer(CProcHead& request, const CGrabberData& data);
   bool StartAcquisition(const CProcHead& request, const CGrabberData& data);
   void AbortAllRequests();
+  std::optional<std::int64_t> ReadTriggerCount(const CGrabberData& data);
+  void CountLostImages(const CProcHead& request);
 
   void ThreadImageGenerator(std::stop_token stop);
   TRequestResult AwaitFrame(const Capture& capture);
@@ -104,7 +111,9 @@ class CqxSDKGrabberFuncObj : public CGrabberFuncObj {
   std::atomic<bool> aborting_ = false;
   CEvent abortMarkPassed_;
 
+  FrameStartLosses frameStartLosses_;
   // The image generator's own.
+  std::uint32_t lostImages_ = 0;  // not yet counted in the statistics
   std::int64_t frameCount_ = 0;
   std::uint32_t lastExpectedId_ = 0;
   bool wrapToggle_ = false;

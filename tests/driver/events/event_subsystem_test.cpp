@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "fixtures/test_driver.h"
 
@@ -105,6 +107,41 @@ TEST_F(Events, CountAndStampAlwaysBelongTogether) {
     count = At("Results/FrameStart/Count").Get();
     ASSERT_THAT(At("Results/FrameStart/Timestamp").GetAll(), ElementsAre(count, count));
   }
+}
+
+// Several threads publish while the board raises: none may write an older raise over a newer one,
+// and a reader under the tree lock sees each count with its own stamp.
+TEST_F(Events, PublishersNeverTakeTheCountBack) {
+  constexpr int kPublishers = 4;
+  constexpr int kUpdates = 20'000;
+  At("Settings/FrameStart/Mode").Set("Notify");
+  const host::Component count = At("Results/FrameStart/Count");
+  const host::Component stamp = At("Results/FrameStart/Timestamp");
+  std::atomic<bool> publishing = true;
+  std::atomic<int> wentBack = 0;
+  std::atomic<int> torn = 0;
+  std::jthread board([&] {
+    for (int i = 1; publishing; ++i) driver_.RaiseEvent(kFrameStart, i, i);
+  });
+  {
+    std::vector<std::jthread> publishers;
+    for (int p = 0; p < kPublishers; ++p) {
+      publishers.emplace_back([&] {
+        for (int i = 0; i < kUpdates; ++i) {
+          const int before = count.Get();
+          Update(4);
+          if (count.Get() < before) ++wentBack;
+          qxPropLockTree();
+          const int published = count.Get();
+          if (stamp.GetAll() != std::vector<int>{published, published}) ++torn;
+          qxPropUnlockTree();
+        }
+      });
+    }
+  }
+  publishing = false;
+  EXPECT_EQ(wentBack, 0);
+  EXPECT_EQ(torn, 0);
 }
 
 }  // namespace

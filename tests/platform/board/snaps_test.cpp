@@ -1,5 +1,6 @@
 // The snap queue, the trigger, events and injected faults.
 
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -125,6 +126,29 @@ TEST(BoardTrigger, APeriodOrAFrameRateSpacesTheFrames) {
       previous = stamp;
     }
   }
+}
+
+// The counter sees each beat of a periodic trigger, also the beats that find no snap.
+TEST(BoardTrigger, APeriodicTriggerCountsEveryBeat) {
+  using std::chrono::steady_clock;
+  constexpr auto kPeriod = std::chrono::milliseconds(2);
+  OpenBoard board;
+  board.control.SetPicture(Plain(1));
+  board.device->SetTriggerPeriod(2);
+  const steady_clock::time_point beforeStart = steady_clock::now();
+  board.device->SetTriggerMode(SdkTriggerMode::kFrame);
+  const steady_clock::time_point afterStart = steady_clock::now();
+  std::this_thread::sleep_for(10 * kPeriod);  // nothing queued
+
+  const steady_clock::time_point beforeRead = steady_clock::now();
+  const int beats = board.Node(kSdkNodeTriggerCount);
+  const steady_clock::time_point afterRead = steady_clock::now();
+  EXPECT_GE(beats, (beforeRead - afterStart) / kPeriod);
+  EXPECT_LE(beats, (afterRead - beforeStart) / kPeriod);
+
+  board.Queue(1);
+  EXPECT_EQ(board.NextId(), 1);
+  EXPECT_GT(board.Node(kSdkNodeTriggerCount), beats);  // the beat that started it
 }
 
 TEST(BoardTrigger, StartAndStopEdgesFrameTheLines) {
