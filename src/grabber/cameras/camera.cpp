@@ -116,7 +116,7 @@ void CCamera::InitDescriptionList(CComponentRef description, const std::string& 
 }
 
 int CCamera::SaveToFile(CComponentRef description) const {
-  std::string name = description.Child(kName).ReadString();
+  const std::string name = description.Child(kName).ReadString();
   if (name == kGenericName) {
     Log().writeError(
         "%s: It is not allowed to save 'Generic' camera descriptions. Changes in these lists will "
@@ -126,9 +126,10 @@ int CCamera::SaveToFile(CComponentRef description) const {
                         "A 'Generic' description cannot be saved; export a copy of it");
   }
   if (const int refusal = CheckDescriptionName(name)) return refusal;
-  if (!endsWithNoCase(name, kXmlFileExtension)) name += kXmlFileExtension;
-  description.SaveToFile(container_.Folder() + BuildDescriptionName(className_, name),
-                         kWriteDescriptionFile, StorageScope::kSystem);
+  // The scan takes the extension off again: one that the name itself ends in stays a part of it.
+  description.SaveToFile(
+      container_.Folder() + BuildDescriptionName(className_, name) + kXmlFileExtension,
+      kWriteDescriptionFile, StorageScope::kSystem);
   return kNoError;
 }
 
@@ -145,6 +146,21 @@ std::optional<CCamera::SplitName> CCamera::SplitDescriptionName(std::string_view
 int CCamera::CheckDescriptionName(std::string_view name) {
   if (!name.empty() && name.find_first_of("/\\") == name.npos) return kNoError;
   return SetLastError(kErrBadParameter, "The name must not be empty or hold a slash or backslash");
+}
+
+int CCamera::CheckNewDescriptionName(std::string_view name) {
+  if (const int refusal = CheckDescriptionName(name)) return refusal;
+  // "Generic" itself names the description that each class has already.
+  if (name == kGenericName || !NamesAGenericFile(BuildDescriptionName("", name))) return kNoError;
+  return SetLastError(kErrBadParameter,
+                      "'" + std::string(name) +
+                          "' would not come back from its file: any name without a slash or "
+                          "backslash is allowed but one that ends in '_Generic' or is 'Generic' in "
+                          "another letter case");
+}
+
+bool CCamera::NamesAGenericFile(std::string_view name) {
+  return endsWithNoCase(name, BuildDescriptionName("", kGenericName));
 }
 
 }  // namespace qx
