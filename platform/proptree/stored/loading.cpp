@@ -48,8 +48,8 @@ std::optional<Failure> RefusalOfNaN(const Property& property, const Value& value
 }
 
 // The stored values in the property's terms. Only a growable property takes their number. A NaN
-// that the limits refuse is skipped alone: its index keeps what it shows, and `refusedNaN` learns
-// why.
+// that the limits refuse is skipped alone: its index keeps what it shows, and unless that is the
+// same NaN, `refusedNaN` learns why.
 std::vector<Value> Resolve(const Property& property, const Snapshot& stored,
                            std::optional<Failure>* refusedNaN = nullptr) {
   const std::size_t count = stored.values.size();
@@ -58,8 +58,9 @@ std::vector<Value> Resolve(const Property& property, const Snapshot& stored,
   for (std::size_t i = 0; i < values.size(); ++i) {
     values[i] = Resolve(property, stored.values[i], ValueTypeOf(stored.type));
     if (auto refusal = RefusalOfNaN(property, values[i])) {
-      values[i] = i < view.count ? view.Shown(i) : Value{};
-      if (refusedNaN && !*refusedNaN) *refusedNaN = std::move(refusal);
+      Value shown = i < view.count ? view.Shown(i) : Value{};
+      if (refusedNaN && !*refusedNaN && shown != values[i]) *refusedNaN = std::move(refusal);
+      values[i] = std::move(shown);
     }
   }
   return values;
