@@ -382,6 +382,18 @@ TEST(StoredSettings, UnreadableSettingAtOpenIsPassedOverWithAWarning) {
   EXPECT_EQ(open.Finish(), 0);
   EXPECT_EQ(open.Output(), "Off\n");
   EXPECT_EQ(open.Errors(), "");
+
+  // The driver-wide settings, which the open loads first.
+  ASSERT_EQ(Qxhost({"--device", "OD0001", "--call", "Methods/SaveSystemToDefault"}).Finish(), 0);
+  const fs::path system = SettingsKey() / "qxokran_sys.value";
+  fs::remove(system);
+  ASSERT_EQ(mkfifo(system.c_str(), 0600), 0);
+  Qxhost withoutSystem(kGetMirror);
+  EXPECT_EQ(withoutSystem.Finish(), 0);
+  EXPECT_THAT(withoutSystem.Errors(),
+              HasSubstr("warning: The stored setting 'qxOKRAN_SYS' could not be loaded, and is "
+                        "passed over: Can't access data 'qxOKRAN_SYS': the file '" +
+                        system.string() + "' can't be read: not a plain file\n"));
 }
 
 // As a user who may write nothing in QX_HOME: each failure names the file or folder and the

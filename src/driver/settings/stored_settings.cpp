@@ -153,15 +153,7 @@ bool StoredSettings::AutoLoadSettingsStage(const std::string& name, const char* 
   const auto restore = [&](StorageScope scope, const char* message) {
     SetLastError(kNoError, "");
     if (const int code = LoadSettings({.name = name, .scope = scope}, UpdateSteps::kNo)) {
-      // Only what is not stored at all is passed over without a word.
-      int lastCode = kNoError;
-      const std::string reason = GetLastPropHandlingError(lastCode);
-      if (code != kErrCantAccessData || !reason.ends_with(kNotStoredReason)) {
-        NoteWarning(
-            log_, kFunction,
-            "The stored setting '" + name + "' could not be loaded, and is passed over: " +
-                (lastCode == code && !reason.empty() ? reason : "code " + std::to_string(code)));
-      }
+      WarnUnlessNotStored(kFunction, name, code);
       return false;
     }
     log_.writeAlways(message, kFunction, label, name.c_str());
@@ -170,6 +162,17 @@ bool StoredSettings::AutoLoadSettingsStage(const std::string& name, const char* 
   return restore(StorageScope::kUser, "%s: %s specific setting with user scope restored(%s).\n") ||
          restore(StorageScope::kSystem,
                  "%s: %s specific setting with system wide scope restored(%s).\n");
+}
+
+// Only a setting that is not stored at all is passed over without a word.
+void StoredSettings::WarnUnlessNotStored(const char* function, const std::string& name,
+                                         int code) const {
+  int lastCode = kNoError;
+  const std::string reason = GetLastPropHandlingError(lastCode);
+  if (code == kErrCantAccessData && reason.ends_with(kNotStoredReason)) return;
+  NoteWarning(log_, function,
+              "The stored setting '" + name + "' could not be loaded, and is passed over: " +
+                  (lastCode == code && !reason.empty() ? reason : "code " + std::to_string(code)));
 }
 
 // ---- The "System" list and document files ----
@@ -187,14 +190,21 @@ int StoredSettings::SaveSystem(const std::string& name) const {
 
 int StoredSettings::LoadSystem(const std::string& name) const {
   const std::string key = SystemKey(name);
-  if (const int code = FindStored(key, kStoreInRegistry, StorageScope::kUser)) return code;
+  SetLastError(kNoError, "");
+  if (const int code = FindStored(key, kStoreInRegistry, StorageScope::kUser)) {
+    WarnUnlessNotStored("qx::CDriver::LoadSystem", key, code);
+    return code;
+  }
   try {
     lists_.system.LoadFromFile(key, kStoreInRegistry, StorageScope::kUser);
     WarnOfLoadOmissions(log_, "qx::CDriver::LoadSystem", key);
     return kNoError;
   } catch (const Eqx& error) {
     WarnOfLoadOmissions(log_, "qx::CDriver::LoadSystem", key);
-    if (error.getErrorCode() == kErrCantAccessData) return kErrCantAccessData;
+    if (error.getErrorCode() == kErrCantAccessData) {
+      WarnUnlessNotStored("qx::CDriver::LoadSystem", key, kErrCantAccessData);
+      return kErrCantAccessData;
+    }
     return ReportError(log_, "qx::CDriver::LoadSystem", error.getErrorCode(),
                        FailureText("Failed to load system settings from", name, error));
   }
