@@ -381,29 +381,44 @@ int qxPropSetLastError(int code, const char* text) {
   return Guarded([&] { LastError() = {code, text ? text : ""}; });
 }
 
-// Not guarded either: a host or the driver asks for these after a call whose error it keeps.
-int qxPropGetLoadOmissions(char* buffer, std::size_t* size) {
-  if (!size) return kErrInvalidInputParameter;
-  std::string lines;
-  for (const auto& [path, reason] : LastLoadLeftOut()) {
-    lines.append(OneLine(path)).append("\t").append(OneLine(reason)) += '\n';
+// Not guarded either, so that none of these replaces the last error of the call that they follow.
+template <typename Operation>
+int KeepingTheLastError(const Operation& operation) {
+  try {
+    return operation();
+  } catch (...) {
+    return kErrExceptionCaught;
   }
-  return CopyOut(lines, buffer, *size) ? kNoError : kErrInputBufferTooSmall;
+}
+
+int qxPropGetLoadOmissions(char* buffer, std::size_t* size) {
+  return KeepingTheLastError([&] {
+    if (!size) return kErrInvalidInputParameter;
+    std::string lines;
+    for (const auto& [path, reason] : LastLoadLeftOut()) {
+      lines.append(OneLine(path)).append("\t").append(OneLine(reason)) += '\n';
+    }
+    return CopyOut(lines, buffer, *size) ? kNoError : kErrInputBufferTooSmall;
+  });
 }
 
 int qxPropAddWarning(const char* text) {
-  if (!text) return kErrInvalidInputParameter;
-  NoteWarning(text);
-  return kNoError;
+  return KeepingTheLastError([&] {
+    if (!text) return kErrInvalidInputParameter;
+    NoteWarning(text);
+    return kNoError;
+  });
 }
 
 int qxPropTakeWarnings(char* buffer, std::size_t* size) {
-  if (!size) return kErrInvalidInputParameter;
-  std::string lines;
-  for (const std::string& warning : Warnings()) lines.append(warning) += '\n';
-  if (!CopyOut(lines, buffer, *size)) return kErrInputBufferTooSmall;
-  if (buffer) ForgetWarnings();
-  return kNoError;
+  return KeepingTheLastError([&] {
+    if (!size) return kErrInvalidInputParameter;
+    std::string lines;
+    for (const std::string& warning : Warnings()) lines.append(warning) += '\n';
+    if (!CopyOut(lines, buffer, *size)) return kErrInputBufferTooSmall;
+    if (buffer) ForgetWarnings();
+    return kNoError;
+  });
 }
 
 int qxPropHostReadValues(HComponent property, ValueBlock values, int index) {
