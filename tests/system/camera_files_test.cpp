@@ -111,10 +111,11 @@ TEST(CameraFileNames, ComeBackUnchangedInANewProcessOrAreRefused) {
                  "Methods/SaveSettingsToDefault"});
     if (!file) {
       EXPECT_EQ(copy.Finish(), 1);
-      EXPECT_THAT(copy.Errors(), HasSubstr(": '" + name +
-                                           "' would not come back from its file: any name "
-                                           "without a slash or backslash is allowed but"));
-      EXPECT_THAT(copy.Errors(), HasSubstr("(code -2112)"));
+      EXPECT_EQ(copy.Errors(),
+                "qxhost: CameraDescriptions/Digital_Generic/Copy: '" + name +
+                    "' would not come back from its file, which is never read: a name may hold "
+                    "anything but a slash or backslash, but may not end in '_Generic' in any "
+                    "letter case, nor be 'Generic' in another one (code -2112)\n");
       continue;
     }
     ASSERT_EQ(copy.Finish(), 0) << copy.Errors();

@@ -154,9 +154,9 @@ int CCamera::CheckNewDescriptionName(std::string_view name) {
   if (name == kGenericName || !NamesAGenericFile(BuildDescriptionName("", name))) return kNoError;
   return SetLastError(kErrBadParameter,
                       "'" + std::string(name) +
-                          "' would not come back from its file: any name without a slash or "
-                          "backslash is allowed but one that ends in '_Generic' or is 'Generic' in "
-                          "another letter case");
+                          "' would not come back from its file, which is never read: a name may "
+                          "hold anything but a slash or backslash, but may not end in '_Generic' "
+                          "in any letter case, nor be 'Generic' in another one");
 }
 
 bool CCamera::NamesAGenericFile(std::string_view name) {
