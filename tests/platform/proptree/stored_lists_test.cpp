@@ -18,6 +18,16 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
+// The lines that one of the library's text queries gives, asked for the size first.
+std::string LinesOf(int (*query)(char* buffer, std::size_t* size)) {
+  std::size_t size = 0;
+  Ok(query(nullptr, &size));
+  std::string lines(size, '\0');
+  Ok(query(lines.data(), &size));
+  lines.pop_back();
+  return lines;
+}
+
 class StoredLists : public TreeFixture {
  protected:
   static std::string PathOf(const std::string& name) { return Home() / "lists" / name; }
@@ -212,14 +222,7 @@ TEST_F(StoredLists, AValueThatBreaksALimitIsSkippedAndReported) {
 // thread's next load; one that still reads as stored is not.
 TEST_F(StoredLists, ALoadTellsWhatItLeftOut) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-  const auto omissions = [] {
-    std::size_t size = 0;
-    Ok(qxPropGetLoadOmissions(nullptr, &size));
-    std::string lines(size, '\0');
-    Ok(qxPropGetLoadOmissions(lines.data(), &size));
-    lines.pop_back();
-    return lines;
-  };
+  const auto omissions = [] { return LinesOf(qxPropGetLoadOmissions); };
   const HComponent inner = AddList(list_, "Inner");
   const HComponent taps = AddInt(inner, "Taps", 1);
   SetChoices(taps, {{"1", 0}, {"2", 1}});
@@ -260,14 +263,7 @@ TEST_F(StoredLists, ALoadTellsWhatItLeftOut) {
 // Kept for the thread that noted them until taken, each text once and on one line; a hundred at
 // most, and a line that counts the rest.
 TEST(Warnings, AreKeptForTheirThreadUntilTaken) {
-  const auto take = [] {
-    std::size_t size = 0;
-    Ok(qxPropTakeWarnings(nullptr, &size));
-    std::string lines(size, '\0');
-    Ok(qxPropTakeWarnings(lines.data(), &size));
-    lines.pop_back();
-    return lines;
-  };
+  const auto take = [] { return LinesOf(qxPropTakeWarnings); };
   Ok(qxPropAddWarning("first\nline"));
   Ok(qxPropAddWarning("second"));
   Ok(qxPropAddWarning("first\nline"));
