@@ -93,10 +93,11 @@ TEST(CameraFileNames, ComeBackUnchangedInANewProcessOrAreRefused) {
     std::string name;
     const char* file;  // none when the name is refused
   } cases[] = {
-      {"Cam.xml", "Digital_Cam.xml.xml"},
-      {"Cam.XML", "Digital_Cam.XML.xml"},
-      {"Cam.Xml", "Digital_Cam.Xml.xml"},
+      {"Cam.xml", nullptr},
+      {"Cam.XML", nullptr},
+      {"Cam.Xml", nullptr},
       {"my.cam_v2", "Digital_my.cam_v2.xml"},
+      {"cam.xml.v2", "Digital_cam.xml.v2.xml"},
       {"plain", "Digital_plain.xml"},
       {"generic", nullptr},
       {"GENERIC", nullptr},
@@ -113,9 +114,9 @@ TEST(CameraFileNames, ComeBackUnchangedInANewProcessOrAreRefused) {
       EXPECT_EQ(copy.Finish(), 1);
       EXPECT_EQ(copy.Errors(),
                 "qxhost: CameraDescriptions/Digital_Generic/Copy: '" + name +
-                    "' would not come back from its file, which is never read: a name may hold "
-                    "anything but a slash or backslash, but may not end in '_Generic' in any "
-                    "letter case, nor be 'Generic' in another one (code -2112)\n");
+                    "' would not come back from its file: a name may hold anything but a slash "
+                    "or backslash, but may not end in '.xml' or '_Generic' in any letter case, "
+                    "nor be 'Generic' in another one (code -2112)\n");
       continue;
     }
     ASSERT_EQ(copy.Finish(), 0) << copy.Errors();
@@ -130,8 +131,7 @@ TEST(CameraFileNames, ComeBackUnchangedInANewProcessOrAreRefused) {
        fs::directory_iterator(Home() / "documents/Dorskel/Qalvex acquire/CameraFiles")) {
     files.push_back(entry.path().filename());
   }
-  EXPECT_THAT(files, UnorderedElementsAre("Digital_Cam.xml.xml", "Digital_Cam.XML.xml",
-                                          "Digital_Cam.Xml.xml", "Digital_my.cam_v2.xml",
+  EXPECT_THAT(files, UnorderedElementsAre("Digital_my.cam_v2.xml", "Digital_cam.xml.v2.xml",
                                           "Digital_plain.xml"));
 }
 

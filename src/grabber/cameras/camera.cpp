@@ -116,7 +116,7 @@ void CCamera::InitDescriptionList(CComponentRef description, const std::string& 
 }
 
 int CCamera::SaveToFile(CComponentRef description) const {
-  const std::string name = description.Child(kName).ReadString();
+  std::string name = description.Child(kName).ReadString();
   if (name == kGenericName) {
     Log().writeError(
         "%s: It is not allowed to save 'Generic' camera descriptions. Changes in these lists will "
@@ -126,10 +126,9 @@ int CCamera::SaveToFile(CComponentRef description) const {
                         "A 'Generic' description cannot be saved; export a copy of it");
   }
   if (const int refusal = CheckDescriptionName(name)) return refusal;
-  // The scan takes the extension off again: one that the name itself ends in stays a part of it.
-  description.SaveToFile(
-      container_.Folder() + BuildDescriptionName(className_, name) + kXmlFileExtension,
-      kWriteDescriptionFile, StorageScope::kSystem);
+  if (!endsWithNoCase(name, kXmlFileExtension)) name += kXmlFileExtension;
+  description.SaveToFile(container_.Folder() + BuildDescriptionName(className_, name),
+                         kWriteDescriptionFile, StorageScope::kSystem);
   return kNoError;
 }
 
@@ -150,13 +149,18 @@ int CCamera::CheckDescriptionName(std::string_view name) {
 
 int CCamera::CheckNewDescriptionName(std::string_view name) {
   if (const int refusal = CheckDescriptionName(name)) return refusal;
-  // "Generic" itself names the description that each class has already.
-  if (name == kGenericName || !NamesAGenericFile(BuildDescriptionName("", name))) return kNoError;
+  // "Generic" itself names the description that each class has already. A name that ends in the
+  // extension is saved without a second one, and the scan would read it back without it, or not
+  // at all.
+  if (name == kGenericName || (!NamesAGenericFile(BuildDescriptionName("", name)) &&
+                               !endsWithNoCase(name, kXmlFileExtension))) {
+    return kNoError;
+  }
   return SetLastError(kErrBadParameter,
                       "'" + std::string(name) +
-                          "' would not come back from its file, which is never read: a name may "
-                          "hold anything but a slash or backslash, but may not end in '_Generic' "
-                          "in any letter case, nor be 'Generic' in another one");
+                          "' would not come back from its file: a name may hold anything but a "
+                          "slash or backslash, but may not end in '.xml' or '_Generic' in any "
+                          "letter case, nor be 'Generic' in another one");
 }
 
 bool CCamera::NamesAGenericFile(std::string_view name) {
