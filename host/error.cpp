@@ -31,4 +31,19 @@ std::string LastErrorText(int code) {
   return FindLastErrorText(code).value_or("Failed without a message");
 }
 
+std::vector<std::string> TakeWarnings() {
+  std::size_t size = 0;
+  if (qxPropTakeWarnings(nullptr, &size) != kNoError || size <= 1) return {};
+  std::string lines(size, '\0');
+  if (qxPropTakeWarnings(lines.data(), &size) != kNoError) return {};
+  lines.resize(size - 1);
+  std::vector<std::string> warnings;
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = lines.find('\n', start);
+    warnings.push_back(lines.substr(start, end - start));
+    start = end == std::string::npos ? lines.size() : end + 1;
+  }
+  return warnings;
+}
+
 }  // namespace qx::host

@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "qx/error_codes.h"
 
@@ -29,5 +30,9 @@ int LastErrorCode();
 std::optional<std::string> FindLastErrorText(int code);
 // The same, or "Failed without a message".
 std::string LastErrorText(int code);
+
+// The warnings that the driver and the tree noted for this thread's calls since they were last
+// taken: calls that did their job all the same, such as a load that fell back from a stored value.
+std::vector<std::string> TakeWarnings();
 
 }  // namespace qx::host

@@ -33,6 +33,10 @@ buffer's layout into Info/CurrentRequestLayout. A save, a load or an EEPROM writ
 fails names the file or folder and the system's reason. Where the driver keeps no reason,
 QX_DEBUG_OUTPUT=1 shows its log on standard error.
 
+A step that does its job all the same, but whose load left out a stored value that no longer
+fits, or whose open could not read a stored setting and passed it over, says so on standard
+error after "qxhost: warning:", and succeeds.
+
 Ctrl-C, SIGTERM or SIGHUP ends a wait, a grab or a blocked write at once and any other
 step once it is done; qxhost then closes the device and exits with 1. A load or save of
 settings it ends at once, without closing the device. A second one of them ends qxhost at

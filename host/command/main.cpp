@@ -11,6 +11,7 @@
 #include "host/command/arguments.h"
 #include "host/command/step_runner.h"
 #include "host/device.h"
+#include "host/error.h"
 #include "host/plugin.h"
 
 namespace qx::host {
@@ -74,13 +75,23 @@ void ListDevices(const Plugin& plugin) {
   }
 }
 
+// What the driver said of a step that did its job all the same, such as a stored value that a
+// load, the one at the device's open included, left out.
+void ShowWarnings() {
+  for (const std::string& warning : TakeWarnings()) {
+    std::cerr << "qxhost: warning: " << warning << '\n';
+  }
+}
+
 void RunSteps(const Plugin& plugin, const Arguments& arguments) {
   const auto open = [&] { return plugin.Open(arguments.serial); };
   StepRunner runner(plugin.FindDevice(arguments.serial), open, std::cout, interrupted);
   for (const Step& step : arguments.steps) {
     try {
       runner.Run(step);
+      ShowWarnings();
     } catch (const std::exception&) {
+      ShowWarnings();
       if (!interrupted) throw;  // else the interrupt cut it short
     }
     if (interrupted) throw std::runtime_error("interrupted");

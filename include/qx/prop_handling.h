@@ -38,6 +38,9 @@ struct ComponentDescription {
   bool hasStep = false;
 };
 
+// The reason that the last error of a load gives for a setting that is not stored at all.
+inline constexpr char kNotStoredReason[] = "not stored";
+
 extern "C" {
 
 // ---- Lists ----
@@ -191,6 +194,18 @@ QX_EXPORT int qxPropUnlockGlobal();
 QX_EXPORT int qxPropGetLastError(int* code, char* buffer, std::size_t* size);
 
 QX_EXPORT int qxPropSetLastError(int code, const char* text);
+
+// What the calling thread's last qxPropLoadListFromFile left out: a line for each stored value
+// that it could not bring back, which holds the value's path below the loaded list, a tab and why.
+// `buffer` and `size` work as in qxPropQuerySettingData.
+QX_EXPORT int qxPropGetLoadOmissions(char* buffer, std::size_t* size);
+
+// Warnings for a host about a call that did its job all the same, such as a load that fell back
+// from a stored value. They are kept for the calling thread, each text once, until the host takes
+// them: a line each, with `buffer` and `size` as in qxPropQuerySettingData, and forgotten once a
+// buffer has held them. Beyond a hundred, a last line counts the rest.
+QX_EXPORT int qxPropAddWarning(const char* text);
+QX_EXPORT int qxPropTakeWarnings(char* buffer, std::size_t* size);
 
 // ---- The host's entry points ----
 // Like the operations above, but bound by kReadable, kWritable, kFixedSize and the dictionary.

@@ -73,6 +73,13 @@ bool CopyOut(const std::string& text, char* buffer, std::size_t& size) {
   return true;
 }
 
+// A text for a line of its own, or for a field of one that tabs divide.
+std::string OneLine(std::string text) {
+  std::ranges::replace_if(
+      text, [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+  return text;
+}
+
 void RequireRoom(bool fitted) {
   if (!fitted) throw Failure{kErrInputBufferTooSmall, "The buffer is too small"};
 }
@@ -305,7 +312,10 @@ int qxPropSaveListToFile(HComponent list, const char* name, StorageFlags flags,
 
 int qxPropLoadListFromFile(HComponent list, const char* name, StorageFlags flags,
                            StorageScope scope) {
-  return Guarded([&] { Load(list, ReadSnapshot(name, flags, scope), flags); });
+  return Guarded([&] {
+    LastLoadLeftOut().clear();
+    Load(list, ReadSnapshot(name, flags, scope), flags);
+  });
 }
 
 int qxPropCreateListFromFile(HComponent parent, EntryIndex index, const char* name,
@@ -369,6 +379,46 @@ int qxPropGetLastError(int* code, char* buffer, std::size_t* size) {
 
 int qxPropSetLastError(int code, const char* text) {
   return Guarded([&] { LastError() = {code, text ? text : ""}; });
+}
+
+// Not guarded either, so that none of these replaces the last error of the call that they follow.
+template <typename Operation>
+int KeepingTheLastError(const Operation& operation) {
+  try {
+    return operation();
+  } catch (...) {
+    return kErrExceptionCaught;
+  }
+}
+
+int qxPropGetLoadOmissions(char* buffer, std::size_t* size) {
+  return KeepingTheLastError([&] {
+    if (!size) return kErrInvalidInputParameter;
+    std::string lines;
+    for (const auto& [path, reason] : LastLoadLeftOut()) {
+      lines.append(OneLine(path)).append("\t").append(OneLine(reason)) += '\n';
+    }
+    return CopyOut(lines, buffer, *size) ? kNoError : kErrInputBufferTooSmall;
+  });
+}
+
+int qxPropAddWarning(const char* text) {
+  return KeepingTheLastError([&] {
+    if (!text) return kErrInvalidInputParameter;
+    NoteWarning(text);
+    return kNoError;
+  });
+}
+
+int qxPropTakeWarnings(char* buffer, std::size_t* size) {
+  return KeepingTheLastError([&] {
+    if (!size) return kErrInvalidInputParameter;
+    std::string lines;
+    for (const std::string& warning : Warnings()) lines.append(warning) += '\n';
+    if (!CopyOut(lines, buffer, *size)) return kErrInputBufferTooSmall;
+    if (buffer) ForgetWarnings();
+    return kNoError;
+  });
 }
 
 int qxPropHostReadValues(HComponent property, ValueBlock values, int index) {

@@ -1,5 +1,6 @@
 #include "proptree/thread_state.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -21,6 +22,9 @@ thread_local int globalDepth = 0;
 
 struct Belongings {
   Failure lastError;
+  std::vector<LeftOutValue> lastLoadLeftOut;
+  std::vector<std::string> warnings;
+  std::size_t warningsLeftOut = 0;
   std::vector<Text> lentTexts;
 };
 
@@ -44,6 +48,35 @@ RecursiveLock LockOf(PublicLock lock) {
 }  // namespace
 
 Failure& LastError() { return OwnBelongings().lastError; }
+
+std::vector<LeftOutValue>& LastLoadLeftOut() { return OwnBelongings().lastLoadLeftOut; }
+
+void NoteWarning(std::string text) {
+  std::ranges::replace_if(
+      text, [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  Belongings& belongings = OwnBelongings();
+  if (std::ranges::find(belongings.warnings, text) != belongings.warnings.end()) return;
+  if (belongings.warnings.size() < kMaxWarnings) {
+    belongings.warnings.push_back(std::move(text));
+  } else {
+    ++belongings.warningsLeftOut;
+  }
+}
+
+std::vector<std::string> Warnings() {
+  const Belongings& belongings = OwnBelongings();
+  std::vector<std::string> warnings = belongings.warnings;
+  if (belongings.warningsLeftOut > 0) {
+    warnings.push_back(std::to_string(belongings.warningsLeftOut) + " more warnings were left out");
+  }
+  return warnings;
+}
+
+void ForgetWarnings() {
+  Belongings& belongings = OwnBelongings();
+  belongings.warnings.clear();
+  belongings.warningsLeftOut = 0;
+}
 
 void Enter(PublicLock lock) {
   const auto [mutex, depth] = LockOf(lock);

@@ -1,6 +1,8 @@
 #include "runtime/error_report.h"
 
 #include "qx/prop_handling.h"
+#include "runtime/property/component_ref.h"
+#include "runtime/text.h"
 
 namespace qx {
 namespace {
@@ -24,6 +26,19 @@ int ReportWarning(const LogMsgWriter& log, const char* function, int code, const
                   std::source_location where) {
   log.writeWarning(kReportFormat, function, static_cast<int>(where.line()), text.c_str());
   return SetLastError(code, text);
+}
+
+void NoteWarning(const LogMsgWriter& log, const char* function, const std::string& text) {
+  log.writeWarning("%s: WARNING!!! %s.\n", function, makeXmlSafe(text).c_str());
+  qxPropAddWarning(text.c_str());
+}
+
+void WarnOfLoadOmissions(const LogMsgWriter& log, const char* function, const std::string& stored) {
+  for (const auto& [path, reason] : LastLoadOmissions()) {
+    NoteWarning(log, function,
+                "'" + stored + "' was loaded without its value of " + path +
+                    ", which stays as it was: " + reason);
+  }
 }
 
 int LogFailure(const LogMsgWriter& log, const char* function, const std::exception& error,

@@ -21,6 +21,13 @@ int ReportError(const LogMsgWriter& log, const char* function, int code, const s
 int ReportWarning(const LogMsgWriter& log, const char* function, int code, const std::string& text,
                   std::source_location where = std::source_location::current());
 
+// Logs a warning about a call that does its job all the same, and notes it for the host, which
+// may show it once the call returns.
+void NoteWarning(const LogMsgWriter& log, const char* function, const std::string& text);
+// Does so for each value that the calling thread's last load, of what is stored under `stored`,
+// left out.
+void WarnOfLoadOmissions(const LogMsgWriter& log, const char* function, const std::string& stored);
+
 // The result of `body`; 0 if it has none.
 template <typename Body>
 auto ResultOf(const Body& body) {

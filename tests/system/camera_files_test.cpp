@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "system/qxhost_process.h"
 #include "system/system_test.h"
 
 namespace qx::test {
@@ -9,6 +10,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::UnorderedElementsAre;
 
 class CameraFiles : public SystemTest {
  protected:
@@ -81,6 +83,56 @@ TEST_F(CameraFiles, ScanTakesOnlySoundFilesOfTheBoardsClasses) {
   EXPECT_THAT(At("Camera/Type").ChoiceTexts(),
               ElementsAre("Digital_Generic", "Digital_A", "Digital_B"));
   EXPECT_EQ(At("CameraDescriptions").Count(), 3);
+}
+
+// In a new process a description comes back under the name that it was exported with, with its
+// values, chosen again by the setting that chose it, and exported again into its own file. A name
+// that its file could not bring back is refused when it is given.
+TEST(CameraFileNames, ComeBackUnchangedInANewProcessOrAreRefused) {
+  const struct {
+    std::string name;
+    const char* file;  // none when the name is refused
+  } cases[] = {
+      {"Cam.xml", nullptr},
+      {"Cam.XML", nullptr},
+      {"Cam.Xml", nullptr},
+      {"my.cam_v2", "Digital_my.cam_v2.xml"},
+      {"cam.xml.v2", "Digital_cam.xml.v2.xml"},
+      {"plain", "Digital_plain.xml"},
+      {"generic", nullptr},
+      {"GENERIC", nullptr},
+      {"old_Generic", nullptr},
+  };
+  for (const auto& [name, file] : cases) {
+    SCOPED_TRACE(name);
+    const std::string description = "CameraDescriptions/Digital_" + name;
+    Qxhost copy({"--device", "OD0001", "--call", "CameraDescriptions/Digital_Generic/Copy=" + name,
+                 "--set", description + "/BitsPerPixel=12", "--call", description + "/Export",
+                 "--set", "Camera/Type=Digital_" + name, "--call",
+                 "Methods/SaveSettingsToDefault"});
+    if (!file) {
+      EXPECT_EQ(copy.Finish(), 1);
+      EXPECT_EQ(copy.Errors(),
+                "qxhost: CameraDescriptions/Digital_Generic/Copy: '" + name +
+                    "' would not come back from its file: a name may hold anything but a slash "
+                    "or backslash, but may not end in '.xml' or '_Generic' in any letter case, "
+                    "nor be 'Generic' in another one (code -2112)\n");
+      continue;
+    }
+    ASSERT_EQ(copy.Finish(), 0) << copy.Errors();
+    Qxhost later({"--device", "OD0001", "--get", "Camera/Type", "--get", description + "/Name",
+                  "--get", description + "/BitsPerPixel", "--call", description + "/Export"});
+    EXPECT_EQ(later.Finish(), 0) << later.Errors();
+    EXPECT_EQ(later.Output(), "Digital_" + name + "\n" + name + "\n12\n0\n");
+    EXPECT_EQ(later.Errors(), "");
+  }
+  std::vector<std::string> files;
+  for (const auto& entry :
+       fs::directory_iterator(Home() / "documents/Dorskel/Qalvex acquire/CameraFiles")) {
+    files.push_back(entry.path().filename());
+  }
+  EXPECT_THAT(files, UnorderedElementsAre("Digital_my.cam_v2.xml", "Digital_cam.xml.v2.xml",
+                                          "Digital_plain.xml"));
 }
 
 }  // namespace

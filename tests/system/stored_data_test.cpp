@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "os/files.h"
 #include "support/scoped_variable.h"
 #include "system/qxhost_process.h"
 #include "system/system_test.h"
@@ -311,6 +312,88 @@ TEST(StoredSettings, ValueThatCannotBeReadSaysWhy) {
   Qxhost load(kLoadDefault);
   EXPECT_EQ(load.Finish(), 1);
   EXPECT_THAT(load.Errors(), HasSubstr("Can't access data 'qxOKRAN': not stored"));
+}
+
+// A stored choice whose description is gone: the load goes on as ever, and says what it left out.
+TEST(StoredSettings, ChoiceWhoseDescriptionIsGoneFallsBackWithAWarning) {
+  const std::string copy = "CameraDescriptions/CameraLink_X";
+  ASSERT_EQ(Qxhost({"--device", "OC0001", "--call", "CameraDescriptions/CameraLink_Generic/Copy=X",
+                    "--call", copy + "/Export", "--set", "Camera/Type=CameraLink_X", "--call",
+                    "Methods/SaveSettingsToDefault"})
+                .Finish(),
+            0);
+  ASSERT_TRUE(
+      fs::remove(test::Home() / "documents/Dorskel/Qalvex acquire/CameraFiles/CameraLink_X.xml"));
+  const std::string warning =
+      "'qxOKRAN' was loaded without its value of ImagingSubsystem/Setting/Base/Camera/Type, which "
+      "stays as it was: the stored choice 'CameraLink_X' is not on offer";
+
+  // Once for the open, however often it loads, and once for the call.
+  Qxhost load({"--device", "OC0001", "--get", "Camera/Type", "--call",
+               "Methods/LoadSettings=qxOKRAN;1;1", "--get", "Info/LoadedSettings"});
+  EXPECT_EQ(load.Finish(), 0);
+  EXPECT_EQ(load.Output(), "CameraLink_Generic\n0\nqxOKRAN\n");
+  EXPECT_EQ(load.Errors(), "qxhost: warning: " + warning + "\nqxhost: warning: " + warning + "\n");
+
+  const test::ScopedVariable debugOutput("QX_DEBUG_OUTPUT", "1");
+  Qxhost logged({"--device", "OC0001", "--get", "Camera/Type"});
+  EXPECT_EQ(logged.Finish(), 0);
+  EXPECT_THAT(logged.Errors(),
+              HasSubstr("}: qx::CDriver::LoadSettings: WARNING!!! " + warning + ".\n"));
+}
+
+// What the automatic load cannot read is passed over, as a setting that is not stored is, but not
+// without a word: the next stage and at last the defaults are loaded.
+TEST(StoredSettings, UnreadableSettingAtOpenIsPassedOverWithAWarning) {
+  ASSERT_EQ(Qxhost(kSaveMirror).Finish(), 0);
+  const fs::path value = SettingsKey() / "qxokran.value";
+  const std::string stored = os::ReadFile(value).value();
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    RunAs user;
+    const char* reason;
+  } cases[] = {
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(value.c_str(), 0600), 0); }, RunAs::kCaller,
+       "not a plain file"},
+      {"folder", [&] { fs::create_directory(value); }, RunAs::kCaller, "Is a directory"},
+      {"without permission",
+       [&] {
+         std::ofstream(value) << stored;
+         fs::permissions(value, fs::perms::none);
+         test::GiveToUnprivilegedUser(test::Home());
+       },
+       RunAs::kUnprivileged, "Permission denied"},
+  };
+  for (const auto& [what, make, user, reason] : cases) {
+    SCOPED_TRACE(what);
+    fs::remove_all(value);
+    make();
+    Qxhost open(kGetMirror, user);
+    EXPECT_EQ(open.Finish(), 0);
+    EXPECT_EQ(open.Output(), "Off\n");
+    EXPECT_EQ(open.Errors(),
+              "qxhost: warning: The stored setting 'qxOKRAN' could not be loaded, and is passed "
+              "over: Can't access data 'qxOKRAN': the file '" +
+                  value.string() + "' can't be read: " + reason + "\n");
+  }
+  fs::remove_all(value);
+  Qxhost open(kGetMirror);
+  EXPECT_EQ(open.Finish(), 0);
+  EXPECT_EQ(open.Output(), "Off\n");
+  EXPECT_EQ(open.Errors(), "");
+
+  // The driver-wide settings, which the open loads first.
+  ASSERT_EQ(Qxhost({"--device", "OD0001", "--call", "Methods/SaveSystemToDefault"}).Finish(), 0);
+  const fs::path system = SettingsKey() / "qxokran_sys.value";
+  fs::remove(system);
+  ASSERT_EQ(mkfifo(system.c_str(), 0600), 0);
+  Qxhost withoutSystem(kGetMirror);
+  EXPECT_EQ(withoutSystem.Finish(), 0);
+  EXPECT_THAT(withoutSystem.Errors(),
+              HasSubstr("warning: The stored setting 'qxOKRAN_SYS' could not be loaded, and is "
+                        "passed over: Can't access data 'qxOKRAN_SYS': the file '" +
+                        system.string() + "' can't be read: not a plain file\n"));
 }
 
 // As a user who may write nothing in QX_HOME: each failure names the file or folder and the

@@ -9,6 +9,7 @@
 #include "proptree/failure.h"
 #include "proptree/handlers.h"
 #include "proptree/store.h"
+#include "proptree/thread_state.h"
 #include "proptree/values/value_rules.h"
 
 namespace qx::proptree {
@@ -17,7 +18,7 @@ namespace {
 Value Resolve(const Property& property, const StoredValue& stored, ValueType storedType) {
   if (stored.choice && !property.Choices().IsEmpty()) {
     if (const auto* entry = property.Choices().Find(*stored.choice)) return {entry->value};
-    throw Failure{kErrInvalidValue, "'" + *stored.choice + "' is not on offer"};
+    throw Failure{kErrInvalidValue, "the stored choice '" + *stored.choice + "' is not on offer"};
   }
   if (storedType == property.Type()) return stored.value;
   const bool isText = storedType == ValueType::kString;
@@ -35,25 +36,32 @@ Caller CheckedAs(const Property& property, const Value& value) {
   return IsNaN(property, value) ? Caller::kDriver : Caller::kHost;
 }
 
-bool IsRefusedNaN(const Property& property, const Value& value) {
-  if (!IsNaN(property, value)) return false;
+// Why the limits refuse a NaN; none for any other value.
+std::optional<Failure> RefusalOfNaN(const Property& property, const Value& value) {
+  if (!IsNaN(property, value)) return std::nullopt;
   try {
     CheckValues(property, {&value, 1}, Caller::kDriver);
-    return false;
-  } catch (const Failure&) {
-    return true;
+    return std::nullopt;
+  } catch (Failure& failure) {
+    return std::move(failure);
   }
 }
 
 // The stored values in the property's terms. Only a growable property takes their number. A NaN
-// that the limits refuse is skipped alone: its index keeps what it shows.
-std::vector<Value> Resolve(const Property& property, const Snapshot& stored) {
+// that the limits refuse is skipped alone: its index keeps what it shows, and unless that is the
+// same NaN, `refusedNaN` learns why.
+std::vector<Value> Resolve(const Property& property, const Snapshot& stored,
+                           std::optional<Failure>* refusedNaN = nullptr) {
   const std::size_t count = stored.values.size();
   std::vector<Value> values(property.Has(kGrowable) ? count : std::min(count, property.Count()));
   const ValueView view = property.View();
   for (std::size_t i = 0; i < values.size(); ++i) {
     values[i] = Resolve(property, stored.values[i], ValueTypeOf(stored.type));
-    if (IsRefusedNaN(property, values[i])) values[i] = i < view.count ? view.Shown(i) : Value{};
+    if (auto refusal = RefusalOfNaN(property, values[i])) {
+      Value shown = i < view.count ? view.Shown(i) : Value{};
+      if (refusedNaN && !*refusedNaN && shown != values[i]) *refusedNaN = std::move(refusal);
+      values[i] = std::move(shown);
+    }
   }
   return values;
 }
@@ -94,6 +102,7 @@ class Loader {
   }
 
   std::size_t Matches() const { return matches_; }
+  std::vector<LeftOutValue>& LeftOut() { return leftOut_; }
 
   void ThrowIfALimitWasBroken() const {
     if (brokenLimit_) throw *brokenLimit_;
@@ -112,7 +121,10 @@ class Loader {
       const auto stored = std::ranges::find(snapshot.entries, entry->name, &Snapshot::name);
       if (stored == snapshot.entries.end()) continue;
       if (stored->type == ComponentType::kList) {
-        if (AsList(*entry)) ForEachMatch(entry->Id(), *stored, visit);
+        if (!AsList(*entry)) continue;
+        path_.push_back(&stored->name);
+        ForEachMatch(entry->Id(), *stored, visit);
+        path_.pop_back();
       } else if (Property* property = AsProperty(*entry)) {
         if (purpose_ == Purpose::kRestore || property->Has(kWritable)) visit(*property, *stored);
       }
@@ -147,15 +159,18 @@ class Loader {
     const bool wasApplied = applied_.contains(property.serial);
     PendingHandlers handlers;
     try {
+      std::optional<Failure> refusedNaN;
       if (stored.isInherited) {
         if (!wasApplied) Restore(property, stored, handlers);
-      } else if (const auto values = Resolve(property, stored);
+      } else if (const auto values = Resolve(property, stored, &refusedNaN);
                  !wasApplied || !ReadsAs(property, values)) {
         Write(property, values, handlers);
       }
+      if (refusedNaN) LeaveOut(stored, refusedNaN->text);
     } catch (const Failure& failure) {
       const bool breaksLimit = failure.code == kErrValTooLarge || failure.code == kErrValTooSmall;
       if (breaksLimit && !brokenLimit_) brokenLimit_ = failure;
+      LeaveOut(stored, failure.text);
     }
     handlers.DropRepeats();
     handlers.Run(store_);
@@ -163,6 +178,12 @@ class Loader {
 
   static bool IsResizedGrowable(const Property& property, const Snapshot& stored) {
     return stored.isResized && property.Has(kGrowable);
+  }
+
+  void LeaveOut(const Snapshot& stored, const std::string& reason) {
+    std::string path;
+    for (const std::string* list : path_) path.append(*list) += '/';
+    leftOut_.push_back({std::move(path.append(stored.name)), reason});
   }
 
   static void Restore(Property& property, const Snapshot& stored, PendingHandlers& handlers) {
@@ -187,6 +208,8 @@ class Loader {
   std::set<std::uint64_t> applied_;
   std::size_t matches_ = 0;
   std::optional<Failure> brokenLimit_;
+  std::vector<const std::string*> path_;  // the lists of the snapshot down to the one visited
+  std::vector<LeftOutValue> leftOut_;
 };
 
 }  // namespace
@@ -196,6 +219,7 @@ void Load(HComponent list, const Snapshot& snapshot, StorageFlags flags) {
   LockedStore store;
   Loader loader(store, Purpose::kSave);
   loader.Run(store->GetList(list).Id(), snapshot);
+  LastLoadLeftOut() = std::move(loader.LeftOut());
   if (!(flags & kIgnoreLimitErrors)) loader.ThrowIfALimitWasBroken();
 }
 

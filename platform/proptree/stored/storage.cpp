@@ -15,8 +15,8 @@ namespace qx::proptree {
 namespace {
 
 [[noreturn]] void ThrowCantAccess(const std::string& name, std::error_code error = {}) {
-  throw Failure{kErrCantAccessData,
-                "Can't access data '" + name + "': " + (error ? error.message() : "not stored")};
+  throw Failure{kErrCantAccessData, "Can't access data '" + name +
+                                        "': " + (error ? error.message() : kNotStoredReason)};
 }
 
 // The first of a file's folders that is missing, which is the one that could not be made.

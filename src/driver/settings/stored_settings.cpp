@@ -118,6 +118,7 @@ int StoredSettings::LoadWithoutHierarchy(const Place& place, UpdateSteps update)
 void StoredSettings::LoadValues(CComponentRef list, const Place& place, UpdateSteps update) const {
   chain_.DeviceObject().LoadSetting(list, place.name, place.flags | kIgnoreLimitErrors,
                                     place.scope);
+  WarnOfLoadOmissions(log_, "qx::CDriver::LoadSettings", place.name);
   if (update == UpdateSteps::kYes) chain_.UpdateAll();
 }
 
@@ -154,14 +155,30 @@ std::string StoredSettings::LoadFirstStored() const {
 }
 
 bool StoredSettings::AutoLoadSettingsStage(const std::string& name, const char* label) const {
+  constexpr char kFunction[] = "qx::CDriver::AutoLoadSettingsStage";
   const auto restore = [&](StorageScope scope, const char* message) {
-    if (LoadSettings({.name = name, .scope = scope}, UpdateSteps::kNo) != kNoError) return false;
-    log_.writeAlways(message, "qx::CDriver::AutoLoadSettingsStage", label, name.c_str());
+    SetLastError(kNoError, "");
+    if (const int code = LoadSettings({.name = name, .scope = scope}, UpdateSteps::kNo)) {
+      WarnUnlessNotStored(kFunction, name, code);
+      return false;
+    }
+    log_.writeAlways(message, kFunction, label, name.c_str());
     return true;
   };
   return restore(StorageScope::kUser, "%s: %s specific setting with user scope restored(%s).\n") ||
          restore(StorageScope::kSystem,
                  "%s: %s specific setting with system wide scope restored(%s).\n");
+}
+
+// Only a setting that is not stored at all is passed over without a word.
+void StoredSettings::WarnUnlessNotStored(const char* function, const std::string& name,
+                                         int code) const {
+  int lastCode = kNoError;
+  const std::string reason = GetLastPropHandlingError(lastCode);
+  if (code == kErrCantAccessData && reason.ends_with(kNotStoredReason)) return;
+  NoteWarning(log_, function,
+              "The stored setting '" + name + "' could not be loaded, and is passed over: " +
+                  (lastCode == code && !reason.empty() ? reason : "code " + std::to_string(code)));
 }
 
 // ---- The "System" list and document files ----
@@ -179,12 +196,21 @@ int StoredSettings::SaveSystem(const std::string& name) const {
 
 int StoredSettings::LoadSystem(const std::string& name) const {
   const std::string key = SystemKey(name);
-  if (const int code = FindStored(key, kStoreInRegistry, StorageScope::kUser)) return code;
+  SetLastError(kNoError, "");
+  if (const int code = FindStored(key, kStoreInRegistry, StorageScope::kUser)) {
+    WarnUnlessNotStored("qx::CDriver::LoadSystem", key, code);
+    return code;
+  }
   try {
     lists_.system.LoadFromFile(key, kStoreInRegistry, StorageScope::kUser);
+    WarnOfLoadOmissions(log_, "qx::CDriver::LoadSystem", key);
     return kNoError;
   } catch (const Eqx& error) {
-    if (error.getErrorCode() == kErrCantAccessData) return kErrCantAccessData;
+    WarnOfLoadOmissions(log_, "qx::CDriver::LoadSystem", key);
+    if (error.getErrorCode() == kErrCantAccessData) {
+      WarnUnlessNotStored("qx::CDriver::LoadSystem", key, kErrCantAccessData);
+      return kErrCantAccessData;
+    }
     return ReportError(log_, "qx::CDriver::LoadSystem", error.getErrorCode(),
                        FailureText("Failed to load system settings from", name, error));
   }
@@ -203,8 +229,10 @@ int StoredSettings::SaveDocFile(const char* file) const {
 int StoredSettings::LoadDocFile(const char* file) const {
   try {
     lists_.hidden.LoadFromFile(file, kDocumentFile, StorageScope::kSystem);
+    WarnOfLoadOmissions(log_, "qx::CDriver::LoadDocFile", file);
     return kNoError;
   } catch (const Eqx& error) {
+    WarnOfLoadOmissions(log_, "qx::CDriver::LoadDocFile", file);
     return ReportLoadFailure("qx::CDriver::LoadDocFile", error.getErrorCode(),
                              FailureText("Failed to load doc file to", file, error));
   }

@@ -48,6 +48,9 @@ class StoredSettings {
   void LoadValues(CComponentRef list, const Place& place, UpdateSteps update) const;
   std::string LoadFirstStored() const;
   bool AutoLoadSettingsStage(const std::string& name, const char* label) const;
+  // Tells on the log and the host why a setting that the open looks for could not be loaded, from
+  // the code and the last error of the failed load.
+  void WarnUnlessNotStored(const char* function, const std::string& name, int code) const;
   int SaveSystem(const std::string& name) const;
   int SaveDocFile(const char* file) const;
   int LoadDocFile(const char* file) const;

@@ -147,4 +147,24 @@ int CCamera::CheckDescriptionName(std::string_view name) {
   return SetLastError(kErrBadParameter, "The name must not be empty or hold a slash or backslash");
 }
 
+int CCamera::CheckNewDescriptionName(std::string_view name) {
+  if (const int refusal = CheckDescriptionName(name)) return refusal;
+  // "Generic" itself names the description that each class has already. A name that ends in the
+  // extension is saved without a second one, and the scan would read it back without it, or not
+  // at all.
+  if (name == kGenericName || (!NamesAGenericFile(BuildDescriptionName("", name)) &&
+                               !endsWithNoCase(name, kXmlFileExtension))) {
+    return kNoError;
+  }
+  return SetLastError(kErrBadParameter,
+                      "'" + std::string(name) +
+                          "' would not come back from its file: a name may hold anything but a "
+                          "slash or backslash, but may not end in '.xml' or '_Generic' in any "
+                          "letter case, nor be 'Generic' in another one");
+}
+
+bool CCamera::NamesAGenericFile(std::string_view name) {
+  return endsWithNoCase(name, BuildDescriptionName("", kGenericName));
+}
+
 }  // namespace qx

@@ -73,6 +73,11 @@ class CCamera {
   static std::optional<SplitName> SplitDescriptionName(std::string_view text);
   // A name becomes part of a file's, and must not lead out of the folder. 0, or the refusal.
   static int CheckDescriptionName(std::string_view name);
+  // The same for a name that a new description is to have: it must also come back from its file
+  // under that name.
+  static int CheckNewDescriptionName(std::string_view name);
+  // Whether a description or file base name is of a "Generic" description, which is never read.
+  static bool NamesAGenericFile(std::string_view name);
   // Narrows the active video area to the user's, which is taken relative to it.
   static void ReadActiveVideoAoi(CComponentRef cameraList, Rectangle& area);
 

@@ -59,7 +59,6 @@ void CCameraContainer::CreateCameraDescription(CComponentRef type) {
 }
 
 void CCameraContainer::ScanCameraDescriptionFiles() {
-  const std::string genericEnding = CCamera::BuildDescriptionName("", kGenericName);
   const std::string_view extension = kXmlFileExtension;
   for (const auto& camera : cameras_) {
     const std::string pattern = CCamera::BuildDescriptionName(camera->ClassName(), "*") +=
@@ -67,7 +66,7 @@ void CCameraContainer::ScanCameraDescriptionFiles() {
     for (const std::string& file : ListFiles(folder_, pattern)) {
       if (!file.ends_with(extension)) continue;  // the listing ignores letter case; this does not
       const std::string baseName = file.substr(0, file.size() - extension.size());
-      if (!endsWithNoCase(baseName, genericEnding)) AddCameraDescriptionFromFile(baseName);
+      if (!CCamera::NamesAGenericFile(baseName)) AddCameraDescriptionFromFile(baseName);
     }
   }
 }
@@ -114,6 +113,7 @@ int CCameraContainer::LoadCameraFromXML(CComponentRef base, const std::string& b
   try {
     FindCamera(split->className).SetClassTexts(base);
     base.LoadFromFile(path, kReadDescriptionFile, StorageScope::kSystem);
+    WarnOfLoadOmissions(Log(), kFunction, path);
     stored = kRootList.CreateListFromFile(path, kReadDescriptionFile, StorageScope::kSystem);
     CheckConsistency(base, stored);
     SetDefaultProps(base);
@@ -169,7 +169,7 @@ int CCameraContainer::CopyCameraDescription(CalledMethod method, UParam* namePar
   const bool isText = nameParam && nameParam->tag == ParamTag::kString;
   const char* name = isText ? nameParam->value.As<const char*>() : nullptr;
   if (!name) return SetLastError(kErrInvalidArgument, "The copy needs a name, given as a text");
-  if (const int refusal = CCamera::CheckDescriptionName(name)) return refusal;
+  if (const int refusal = CCamera::CheckNewDescriptionName(name)) return refusal;
   try {
     if (CreateDescriptionFromTemplate(method.Parent(), name)) return kNoError;
     return SetLastError(kErrBadParameter, "A description of that name existed and was overwritten");

@@ -1,6 +1,7 @@
 #include "runtime/property/component_ref.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "runtime/property/scopes.h"
 
@@ -352,6 +353,23 @@ std::string GetLastPropHandlingError(int& code) {
 std::string LastPropHandlingErrorText() {
   int code = kNoError;
   return GetLastPropHandlingError(code);
+}
+
+std::vector<LeftOutValue> LastLoadOmissions() {
+  std::size_t size = 0;
+  if (qxPropGetLoadOmissions(nullptr, &size) != kNoError) return {};
+  std::string lines(size, '\0');
+  if (qxPropGetLoadOmissions(lines.data(), &size) != kNoError) return {};
+  lines.resize(size - 1);
+  std::vector<LeftOutValue> omissions;
+  for (std::string_view rest = lines; !rest.empty();) {
+    const std::string_view line = rest.substr(0, rest.find('\n'));
+    rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+    const std::size_t tab = std::min(line.find('\t'), line.size());
+    omissions.push_back({std::string(line.substr(0, tab)),
+                         std::string(line.substr(std::min(tab + 1, line.size())))});
+  }
+  return omissions;
 }
 
 }  // namespace qx

@@ -240,4 +240,11 @@ inline EntryRange CComponentRef::Entries() const { return EntryRange{FirstEntry(
 std::string GetLastPropHandlingError(int& code);
 std::string LastPropHandlingErrorText();
 
+// A stored value that the calling thread's last load of a list could not bring back.
+struct LeftOutValue {
+  std::string path;  // below the loaded list
+  std::string reason;
+};
+std::vector<LeftOutValue> LastLoadOmissions();
+
 }  // namespace qx

@@ -1,8 +1,11 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <string>
+#include <thread>
 
 #include "os/files.h"
 #include "os/registry.h"
@@ -14,6 +17,16 @@ namespace {
 
 using testing::HasSubstr;
 using testing::Not;
+
+// The lines that one of the library's text queries gives, asked for the size first.
+std::string LinesOf(int (*query)(char* buffer, std::size_t* size)) {
+  std::size_t size = 0;
+  Ok(query(nullptr, &size));
+  std::string lines(size, '\0');
+  Ok(query(lines.data(), &size));
+  lines.pop_back();
+  return lines;
+}
 
 class StoredLists : public TreeFixture {
  protected:
@@ -203,6 +216,69 @@ TEST_F(StoredLists, AValueThatBreaksALimitIsSkippedAndReported) {
   EXPECT_EQ(Read(second), 2);
   EXPECT_EQ(TakeCalls().size(), 1u);
   Ok(Load(list_, "saved", kIgnoreLimitErrors));
+}
+
+// Each stored value that a load cannot bring back is told by its path and the reason, until the
+// thread's next load; one that still reads as stored is not.
+TEST_F(StoredLists, ALoadTellsWhatItLeftOut) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const auto omissions = [] { return LinesOf(qxPropGetLoadOmissions); };
+  const HComponent inner = AddList(list_, "Inner");
+  const HComponent taps = AddInt(inner, "Taps", 1);
+  SetChoices(taps, {{"1", 0}, {"2", 1}});
+  const HComponent wide = AddInt(list_, "Wide", 50);
+  const HComponent kept = AddInt(list_, "Kept", 50);
+  const HComponent real = AddProperty(list_, "Real", ValueType::kDouble, kSetting, 2);
+  Ok(TryWrite(real, {kNaN, 2.0}));
+  const HComponent shown = AddProperty(list_, "Shown", ValueType::kDouble);
+  Write(shown, kNaN);
+  Save(list_);
+  Write(shown, 1.0, kMaxValue);  // refuses the NaN, which it shows all the same
+  SetChoices(taps, {{"1", 0}, {"4", 2}});
+  Write(wide, 0);
+  Write(wide, 10, kMaxValue);
+  Write(kept, 10, kMaxValue);
+  Ok(TryWrite(real, {0.5, 2.0}));
+  Write(real, 1.0, kMaxValue);
+
+  EXPECT_EQ(Load(list_, "saved", kIgnoreLimitErrors), kNoError);
+  EXPECT_EQ(Read(taps), 0);
+  EXPECT_EQ(Read(wide), 0);
+  EXPECT_EQ(Read<double>(real, 0), 0.5);
+  EXPECT_EQ(Read<double>(real, 1), 2.0);
+  EXPECT_EQ(omissions(),
+            "Inner/Taps\tthe stored choice '2' is not on offer\n"
+            "Wide\tProperty 'Wide': the value '50' is above the maximum 10\n"
+            "Real\tProperty 'Real': the value 'nan' is no number\n");
+  EXPECT_EQ(Load(list_), kErrValTooLarge);
+  EXPECT_THAT(omissions(), HasSubstr("Wide\t"));
+
+  EXPECT_EQ(Load(list_, "missing"), kErrCantAccessData);
+  EXPECT_EQ(omissions(), "");
+  Save(list_);
+  Ok(Load(list_));
+  EXPECT_EQ(omissions(), "");
+}
+
+// Kept for the thread that noted them until taken, each text once and on one line; a hundred at
+// most, and a line that counts the rest.
+TEST(Warnings, AreKeptForTheirThreadUntilTaken) {
+  const auto take = [] { return LinesOf(qxPropTakeWarnings); };
+  Ok(qxPropAddWarning("first\nline"));
+  Ok(qxPropAddWarning("second"));
+  Ok(qxPropAddWarning("first\nline"));
+  std::jthread([&] { EXPECT_EQ(take(), ""); }).join();
+  char small[4];
+  std::size_t size = sizeof small;
+  EXPECT_EQ(qxPropTakeWarnings(small, &size), kErrInputBufferTooSmall);
+  EXPECT_EQ(take(), "first line\nsecond\n");
+  EXPECT_EQ(take(), "");
+
+  for (int i = 0; i < 103; ++i) Ok(qxPropAddWarning(std::to_string(i).c_str()));
+  const std::string lines = take();
+  EXPECT_EQ(std::ranges::count(lines, '\n'), 101);
+  EXPECT_THAT(lines, testing::EndsWith("\n99\n3 more warnings were left out\n"));
+  EXPECT_EQ(qxPropAddWarning(nullptr), kErrInvalidInputParameter);
 }
 
 TEST_F(StoredLists, ADamagedOrMissingOneChangesNothing) {
