@@ -46,4 +46,8 @@ std::vector<std::string> TakeWarnings() {
   return warnings;
 }
 
+void AddWarnings(const std::vector<std::string>& warnings) {
+  for (const std::string& warning : warnings) qxPropAddWarning(warning.c_str());
+}
+
 }  // namespace qx::host

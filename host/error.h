@@ -34,5 +34,7 @@ std::string LastErrorText(int code);
 // The warnings that the driver and the tree noted for this thread's calls since they were last
 // taken: calls that did their job all the same, such as a load that fell back from a stored value.
 std::vector<std::string> TakeWarnings();
+// Notes `warnings` for this thread, as if its own calls had: for those of a call made on another.
+void AddWarnings(const std::vector<std::string>& warnings);
 
 }  // namespace qx::host

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "host/command/printing.h"
+#include "host/error.h"
 #include "host/path.h"
 #include "host/picture_file.h"
 #include "qx/image_processing_result.h"
@@ -283,10 +284,21 @@ void StepRunner::Call(Component method, const std::optional<std::string>& argume
   PrintResult(out_, method, name, wait, timeout, *result);
 }
 
-// The driver tells why a call failed to the thread that made it, so `call` reports it too.
+// The driver tells why a call failed, and what it did all the same, to the thread that made it:
+// `call` reports the failure, and its warnings are passed on to this thread.
 void StepRunner::WhileInterruptible(const std::function<void()>& call) {
   if (interrupted_) return;
-  std::packaged_task<void()> task(call);
+  std::vector<std::string> warnings;
+  std::packaged_task<void()> task([&] {
+    const auto takeWarnings = [&] { warnings = TakeWarnings(); };
+    try {
+      call();
+    } catch (...) {
+      takeWarnings();
+      throw;
+    }
+    takeWarnings();
+  });
   std::future<void> done = task.get_future();
   std::thread caller(std::move(task));
   while (done.wait_for(kWaitSlice) != std::future_status::ready) {
@@ -298,6 +310,7 @@ void StepRunner::WhileInterruptible(const std::function<void()>& call) {
     _exit(1);
   }
   caller.join();
+  AddWarnings(warnings);
   done.get();
 }
 
