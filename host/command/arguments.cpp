@@ -21,7 +21,14 @@ Steps:
   --grab N[:FILE]         captures N frames with all requests in flight; FILE ends in .png
                           or .raw, and '#' in it is the frame's number from 0, which it
                           needs when N is more than 1. A link is written through; a
-                          FIFO, a device or a pipe such as /dev/stdout is written in place
+                          FIFO, a device or a pipe is written in place, and so is the
+                          file that standard output or error is, after what was written
+                          to it. Standard output takes a picture through a link whose
+                          name ends in the format: ln -s /dev/stdout frame.raw
+
+A .raw file holds the picture's own bytes as delivered, without what the buffer holds past
+them (Request/Image/Size is the buffer's); a .png file the picture, for the mono and packed
+RGB formats.
 
 A path is looked up below DriverData, then below the setting Base. Device/... is the
 device's entry, and Request/... the request grabbed last. A '/' inside parentheses, which
@@ -48,6 +55,7 @@ Examples:
   qxhost --device OD0001 --get 'IOSubSystem/DigitalOutputs/DigOut0(J1.17(+)/J1.51(-))'
   qxhost --device OD0001 --set CameraDescriptions/Digital_Generic/BitsPerPixel=12 \
          --grab '3:frame-#.png' --get Request/Info/FrameNr
+  ln -sf /dev/stdout frame.raw && qxhost --grab 1:frame.raw | od -An -tu1 | head
   qxhost --set Camera/AoiMode=User --set Camera/Aoi/W=100 \
          --call 'Methods/SaveSettings=narrow.xml;0;1'
 )";
