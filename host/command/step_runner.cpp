@@ -100,8 +100,15 @@ constexpr CalibratedStep kCalibratedSteps[] = {
     {"DarkCurrentFilter", "DeviceSpecificData/DarkCurrentFilterParameter"},
 };
 
-// The sides of a capture area that may be 0.
-constexpr const char* kSides[] = {"W", "H"};
+// The axes of a capture area: the start, the length, and the step in which the boards take that
+// length, rounding down (a line in groups of four pixels).
+struct AreaAxis {
+  const char* start;
+  const char* length;
+  int step;
+};
+
+constexpr AreaAxis kAreaAxes[] = {{"X", "W", 4}, {"Y", "H", 1}};
 
 // The results that leave a frame as its settings ask: a step that is off or was applied, one that
 // is left out of this frame by design (the "ProcessLatestOnly" mode, or a calibration that has
@@ -338,7 +345,7 @@ std::string StepRunner::ResultMeaning(RequestResult result) const {
     const std::string empty = EmptyCaptureArea();
     return "; 'Error' means that the board could not capture the frame: " +
            (empty.empty() ? std::string(kDebugOutputHint)
-                          : "the capture area is empty, as " + empty + " is 0");
+                          : "the capture area is empty, as " + empty);
   }
   if (result != kResultTimeout) return "";
   // As a wait of a method that times out says.
@@ -356,22 +363,50 @@ std::string StepRunner::ResultMeaning(RequestResult result) const {
 }
 
 std::string StepRunner::EmptyCaptureArea() const {
-  // The camera's description gives the window, which the setting's own area may narrow.
-  std::vector<std::pair<std::optional<Component>, std::string>> areas;
+  // The camera's description gives the window, which the setting's own area may narrow: its start
+  // moves into the window, and its length is at most what is left of the window from there.
+  std::optional<Component> window, user;
+  std::string windowPath, userPath;
   if (const auto type = FindInSetting("Camera/Type")) {
-    const std::string path = "CameraDescriptions/" + type->GetText() + "/ActiveVideoAoi";
-    areas.emplace_back(device_->DriverData().Find(path), path);
+    windowPath = "CameraDescriptions/" + type->GetText() + "/ActiveVideoAoi";
+    window = device_->DriverData().Find(windowPath);
   }
   if (const auto mode = FindInSetting("Camera/AoiMode"); mode && mode->GetText() == "User") {
-    std::string path;
-    auto area = FindInSetting("Camera/Aoi", &path);
-    areas.emplace_back(std::move(area), path);
+    user = FindInSetting("Camera/Aoi", &userPath);
   }
-  for (const auto& [area, path] : areas) {
-    for (const char* side : kSides) {
-      const auto found = area ? area->Find(side) : std::nullopt;
-      if (found && found->Get() == 0) return path + '/' + side;
+  const auto valueOf = [](const std::optional<Component>& area, const char* name) {
+    const auto found = area ? area->Find(name) : std::nullopt;
+    return found ? std::optional<int>(found->Get()) : std::nullopt;
+  };
+  // A side of 0 first, as it needs no rounding to be empty.
+  for (const auto& [area, path] : {std::pair(&window, &windowPath), std::pair(&user, &userPath)}) {
+    for (const AreaAxis& axis : kAreaAxes) {
+      if (valueOf(*area, axis.length) == 0) return *path + '/' + axis.length + " is 0";
     }
+  }
+  for (const AreaAxis& axis : kAreaAxes) {
+    const std::optional<int> whole = valueOf(window, axis.length);
+    if (!whole) continue;
+    const std::string wholePath = windowPath + '/' + axis.length;
+    const std::string steps =
+        " and the board takes a " +
+        std::string(axis.length == std::string_view("W") ? "width" : "height") +
+        " only in steps of " + std::to_string(axis.step) + " pixels";
+    const int start = std::max(valueOf(user, axis.start).value_or(0), 0);
+    const int left = std::max(*whole - start, 0);
+    const int length = std::min(left, valueOf(user, axis.length).value_or(left));
+    if (length >= axis.step) continue;
+    const std::string startText = userPath + '/' + axis.start + " is " + std::to_string(start);
+    if (left == 0) {
+      return startText + ", which leaves none of the " + std::to_string(*whole) + " pixels of " +
+             wholePath;
+    }
+    if (length == left && user && start > 0) {
+      return startText + ", which leaves " + std::to_string(left) + " of the " +
+             std::to_string(*whole) + " pixels of " + wholePath + ',' + steps;
+    }
+    const std::string& lengthPath = length == *whole ? wholePath : userPath + '/' + axis.length;
+    return lengthPath + " is " + std::to_string(length) + ',' + steps;
   }
   return "";
 }

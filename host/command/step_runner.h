@@ -44,7 +44,8 @@ class StepRunner {
                                          std::string* userPath = nullptr) const;
   // What a result of frames that are not OK means here, as "; 'Timeout' means ...", or nothing.
   std::string ResultMeaning(RequestResult result) const;
-  // The path of a side of the capture area that is 0, or nothing.
+  // Why the capture area is empty once the board has rounded it, as "Camera/Aoi/W is 0", or
+  // nothing.
   std::string EmptyCaptureArea() const;
   // Why the processing steps named may have failed, and what to do.
   std::string StepFailureHints(const std::vector<std::string>& steps) const;

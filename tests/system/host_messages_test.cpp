@@ -36,10 +36,27 @@ TEST(HostMessages, QxhostSaysWhatTheDriverLeavesUnsaid) {
       {{"--device", "OC0001", "--call", "EventSubSystem/EventWaitFor=20;4;0;0"},
        "timed out after 20 ms",
        kErrEventTimeout},
-      // The boards refuse to start a capture window so narrow; the frame says only "Error".
+      // The boards take a line in groups of four pixels and refuse a window that has none; the
+      // frame says only "Error".
       {{"--device", "OD0001", "--set", "Camera/AoiMode=User", "--set", "Camera/Aoi/W=3", "--grab",
         "1"},
-       "QX_DEBUG_OUTPUT=1",
+       "the capture area is empty, as Camera/Aoi/W is 3, and the board takes a width only in steps "
+       "of 4 pixels",
+       kErrExecutionFailed},
+      {{"--device", "OC0001", "--set", "Camera/AoiMode=User", "--set", "Camera/Aoi/X=248", "--grab",
+        "1"},
+       "the capture area is empty, as Camera/Aoi/X is 248, which leaves 2 of the 250 pixels of "
+       "CameraDescriptions/CameraLink_Generic/ActiveVideoAoi/W, and the board takes a width only "
+       "in steps of 4 pixels",
+       kErrExecutionFailed},
+      {{"--device", "OC0001", "--set", "Camera/AoiMode=User", "--set", "Camera/Aoi/Y=250", "--grab",
+        "1"},
+       "the capture area is empty, as Camera/Aoi/Y is 250, which leaves none of the 250 pixels of "
+       "CameraDescriptions/CameraLink_Generic/ActiveVideoAoi/H",
+       kErrExecutionFailed},
+      {{"--device", "OD0001", "--set", "CameraDescriptions/Digital_Generic/ActiveVideoAoi/W=2",
+        "--grab", "1"},
+       "the capture area is empty, as CameraDescriptions/Digital_Generic/ActiveVideoAoi/W is 2",
        kErrExecutionFailed},
       // One without pixels, of the camera's description or of the setting.
       {{"--device", "OD0001", "--set", "CameraDescriptions/Digital_Generic/ActiveVideoAoi/W=0",
