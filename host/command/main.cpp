@@ -1,12 +1,19 @@
 // qxhost: lists devices, reads and changes their properties, and captures frames.
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <string_view>
 
 #include "host/command/arguments.h"
 #include "host/command/step_runner.h"
@@ -39,9 +46,59 @@ bool hasWakeTimer = false;
 // is ignored, so that a write to a pipe whose reader left fails as any failed write does.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+pid_t mainThread = 0;
+// How /proc shows a thread that waits in a write to standard output or error.
+char writeToOutput[24];
+char writeToError[24];
+
+// A write of a driver's thread to standard output or error may block as well, as its log lines
+// into a pipe that nobody reads, and the device cannot close while that thread waits. Each tick
+// after the interrupt ends such waits too; the driver then drops the log lines that would wait.
+// Only system calls, so that a handler may call it.
+void WakeWritersOfStandardStreams() {
+  const int tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (tasks < 0) return;
+  alignas(dirent64) char entries[4096];
+  for (ssize_t size; (size = getdents64(tasks, entries, sizeof entries)) > 0;) {
+    for (ssize_t at = 0; at < size;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      pid_t thread = 0;
+      for (const char* digit = entry->d_name; *digit >= '0' && *digit <= '9'; ++digit) {
+        thread = thread * 10 + (*digit - '0');
+      }
+      if (thread == 0 || thread == mainThread) continue;
+      // "1 0x2 ...": the call that the thread waits in, and its first argument.
+      char path[48] = "/proc/self/task/";
+      std::size_t length = std::strlen(path);
+      for (std::size_t i = 0; entry->d_name[i] != '\0' && length < sizeof path - 10; ++i) {
+        path[length++] = entry->d_name[i];
+      }
+      std::memcpy(path + length, "/syscall", sizeof "/syscall");
+      const int file = open(path, O_RDONLY | O_CLOEXEC);
+      if (file < 0) continue;
+      char call[32] = {};
+      const ssize_t read = ::read(file, call, sizeof call - 1);
+      close(file);
+      const std::string_view text(call, read > 0 ? read : 0);
+      if (text.starts_with(writeToOutput) || text.starts_with(writeToError)) {
+        syscall(SYS_tgkill, getpid(), thread, kWakeSignal);
+      }
+    }
+  }
+  close(tasks);
+}
+
 void CatchInterrupts() {
+  mainThread = gettid();
+  std::snprintf(writeToOutput, sizeof writeToOutput, "%d 0x%x ", SYS_write, STDOUT_FILENO);
+  std::snprintf(writeToError, sizeof writeToError, "%d 0x%x ", SYS_write, STDERR_FILENO);
   struct sigaction wake {};
-  wake.sa_handler = [](int) {};
+  wake.sa_handler = [](int) {
+    const int error = errno;  // of the call that the signal cut short
+    if (interrupted && gettid() == mainThread) WakeWritersOfStandardStreams();
+    errno = error;
+  };
   sigaction(kWakeSignal, &wake, nullptr);
   sigevent toMainThread{};
   toMainThread.sigev_notify = SIGEV_THREAD_ID;
@@ -65,6 +122,11 @@ void CatchInterrupts() {
   for (const int number : kEndingSignals) sigaddset(&action.sa_mask, number);
   for (const int number : kEndingSignals) sigaction(number, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
+}
+
+void StopWakeTicks() {
+  const itimerspec none{};
+  if (hasWakeTimer) timer_settime(wakeTimer, 0, &none, nullptr);
 }
 
 void ListDevices(const Plugin& plugin) {
@@ -109,11 +171,16 @@ int main(int argc, char** argv) {
     if (!std::cout.flush()) {
       throw std::runtime_error(interrupted ? "interrupted" : "cannot write to standard output");
     }
+    // Also one that came while the device closed or the driver was unloaded, after the last step.
+    if (interrupted) throw std::runtime_error("interrupted");
     return kSuccess;
   } catch (const UsageError& error) {
     std::cerr << "qxhost: " << error.what() << "; see qxhost --help\n";
     return kBadUsage;
   } catch (const std::exception& error) {
+    // The last word waits for its reader, as the wake ticks would end it where standard error is
+    // a pipe that the log's lines have filled.
+    StopWakeTicks();
     std::cerr << "qxhost: " << error.what() << '\n';
     return kStepFailed;
   }
