@@ -68,14 +68,12 @@ void WakeWritersOfStandardStreams() {
         thread = thread * 10 + (*digit - '0');
       }
       if (thread == 0 || thread == mainThread) continue;
-      // "1 0x2 ...": the call that the thread waits in, and its first argument.
-      char path[48] = "/proc/self/task/";
-      std::size_t length = std::strlen(path);
-      for (std::size_t i = 0; entry->d_name[i] != '\0' && length < sizeof path - 10; ++i) {
-        path[length++] = entry->d_name[i];
-      }
+      // As "1 0x2 ...": the call that the thread is in, and its first argument.
+      char path[sizeof entry->d_name + sizeof "/syscall"];
+      const std::size_t length = strnlen(entry->d_name, sizeof entry->d_name);
+      std::memcpy(path, entry->d_name, length);
       std::memcpy(path + length, "/syscall", sizeof "/syscall");
-      const int file = open(path, O_RDONLY | O_CLOEXEC);
+      const int file = openat(tasks, path, O_RDONLY | O_CLOEXEC);
       if (file < 0) continue;
       char call[32] = {};
       const ssize_t read = ::read(file, call, sizeof call - 1);
