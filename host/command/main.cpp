@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "host/command/arguments.h"
+#include "host/command/printing.h"
 #include "host/command/step_runner.h"
 #include "host/device.h"
 #include "host/plugin.h"
@@ -127,12 +128,7 @@ void StopWakeTicks() {
   if (hasWakeTimer) timer_settime(wakeTimer, 0, &none, nullptr);
 }
 
-void ListDevices(const Plugin& plugin) {
-  for (const Component device : plugin.Devices()) {
-    std::cout << device["Serial"].GetText() << "  " << device["Product"].GetText() << "  "
-              << device["State"].GetText() << '\n';
-  }
-}
+void ListDevices(const Plugin& plugin) { PrintDevices(std::cout, std::cerr, plugin.Devices()); }
 
 void RunSteps(const Plugin& plugin, const Arguments& arguments) {
   const auto open = [&] { return plugin.Open(arguments.serial); };
@@ -167,7 +163,10 @@ int main(int argc, char** argv) {
   try {
     Run(ParseArguments(std::vector<std::string>(argv + 1, argv + argc)));
     if (!std::cout.flush()) {
-      throw std::runtime_error(interrupted ? "interrupted" : "cannot write to standard output");
+      const int reason = errno;
+      throw std::runtime_error(interrupted ? "interrupted"
+                                           : std::string("cannot write to standard output: ") +
+                                                 std::strerror(reason));
     }
     // Also one that came while the device closed or the driver was unloaded, after the last step.
     if (interrupted) throw std::runtime_error("interrupted");

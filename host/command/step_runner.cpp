@@ -288,6 +288,7 @@ void StepRunner::Grab(int count, const std::string& filePattern) {
   int spoiled = 0;
   std::vector<RequestResult> failures;   // Of the frames that are not OK, each once.
   std::vector<std::string> failedSteps;  // Each once, in the order of the chain.
+  bool saving = false;
   const auto handle = [&](const Frame& frame, int number) {
     const std::vector<FailedStep> spoilingSteps = SpoilingSteps(frame);
     if (!frame.IsOk()) {
@@ -296,13 +297,24 @@ void StepRunner::Grab(int count, const std::string& filePattern) {
     }
     if (!spoilingSteps.empty()) ++spoiled;
     for (const FailedStep& step : spoilingSteps) AddOnce(failedSteps, step.name);
-    if (!filePattern.empty() && frame.HasImage()) Save(frame.Image(), filePattern, number);
+    if (!filePattern.empty() && frame.HasImage()) {
+      saving = true;
+      Save(frame.Image(), filePattern, number);
+      saving = false;
+    }
     if (!filePattern.empty() || !frame.IsOk() || !spoilingSteps.empty()) {
       Report(out_, frame, number, spoilingSteps);
     }
   };
   const auto start = std::chrono::steady_clock::now();
-  const int handled = device.Capture(count, handle, &interrupted_);
+  int handled = 0;
+  try {
+    handled = device.Capture(count, handle, &interrupted_);
+  } catch (const Error& error) {
+    // A picture's file names itself; the driver's methods that a grab calls are the grab's.
+    if (saving) throw;
+    throw Error(error.Code(), "--grab", error.Text());
+  }
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
 
   char summary[96];
