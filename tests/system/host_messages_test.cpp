@@ -1,10 +1,15 @@
 // What qxhost and the host library tell a user who does what users get wrong.
 
+#include <sys/wait.h>
+
 #include <array>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/command/printing.h"
 #include "support/scoped_variable.h"
 #include "system/qxhost_process.h"
 #include "system/system_test.h"
@@ -185,6 +190,59 @@ TEST(HostMessages, SaveThatCannotMakeItsFolderSaysWhy) {
   }
 }
 
+// Each names what the user sets and the system's reason, and its code once.
+TEST(HostMessages, MessagesNameWhatTheUserSetsAndTheSystemsReason) {
+  GiveToUnprivilegedUser(Home());
+  const std::filesystem::path shut = Home() / "shut";
+  std::filesystem::create_directory(shut);
+  std::filesystem::permissions(shut, std::filesystem::perms(0555));
+  const struct {
+    std::vector<std::string> arguments;
+    std::string says;  // all of the message after "qxhost: "
+    bool inShutHome = false;
+  } cases[] = {
+      {{"--device", "OD0001", "--set", "ImagingSubsystem/ImageRequestCtrl/Base/RequestToUse=99",
+        "--grab", "1"},
+       "--grab: ImagingSubsystem/ImageRequestCtrl/Base/RequestToUse is 99, which names no request: "
+       "set it below System/RequestCount, or to -1 to let the driver choose (code -2116)"},
+      {{"--device", "OD0001", "--call", "Methods/ImageRequestSingle=-1"},
+       "Methods/ImageRequestSingle: There is no request control -1: "
+       "ImagingSubsystem/ImageRequestCtrl holds 1, numbered from 0 (code -2020)"},
+      {{"--device", "OD0001", "--set",
+        "System/MemoryInit/MemoryInitPatternFileName=" + (Home() / "absent.raw").string(), "--call",
+        "System/MemoryInit/MemoryInitPatternLoad"},
+       "System/MemoryInit/MemoryInitPatternLoad: Failed to load memory init pattern(file name: '" +
+           (Home() / "absent.raw").string() +
+           "'): No such file or directory; set MemoryInitPatternFileName to a plain file that "
+           "holds the pattern (code -2143)"},
+      {{"--device", "OD0001", "--call", "Methods/SaveSettingsToDefault"},
+       "Methods/SaveSettingsToDefault: Failed to save settings to qxOKRAN(1/1). Message: Can't "
+       "access data 'qxOKRAN': the folder '" +
+           (shut / "registry").string() + "' can't be made: Permission denied (code -2025)",
+       true},
+  };
+  for (const auto& [arguments, says, inShutHome] : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const ScopedVariable home("QX_HOME", (inShutHome ? shut : Home()).string());
+    Qxhost qxhost(arguments, RunAs::kUnprivileged);
+    EXPECT_EQ(qxhost.Finish(), 1);
+    EXPECT_EQ(qxhost.Errors(), "qxhost: " + says + "\n");
+  }
+}
+
+// Run by the shell, whose standard error the test reads.
+TEST(HostMessages, AStandardOutputThatTakesNothingSaysWhy) {
+  const auto qxhost = std::filesystem::read_symlink("/proc/self/exe").replace_filename("qxhost");
+  FILE* const pipe = popen(("'" + qxhost.string() + "' --list 2>&1 >/dev/full").c_str(), "r");
+  ASSERT_TRUE(pipe);
+  std::string errors;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) errors += buffer;
+  const int status = pclose(pipe);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  EXPECT_EQ(errors, "qxhost: cannot write to standard output: No space left on device\n");
+}
+
 // The line of the grab tells that the device is open and the interrupt is caught.
 TEST(HostMessages, FirstInterruptEndsAWaitWithoutEnd) {
   const std::array<std::string, 2> waits[] = {
@@ -206,6 +264,14 @@ TEST(HostMessages, FirstInterruptEndsAWaitWithoutEnd) {
 }
 
 using HostLibrary = SystemTest;
+
+TEST_F(HostLibrary, AListWithoutBoardsSaysSoOnStandardError) {
+  const board::FreshRack empty(std::vector<board::BoardSpec>{});
+  std::ostringstream out, errors;
+  PrintDevices(out, errors, Plugin().Devices());
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(errors.str(), "qxhost: no boards were found\n");
+}
 
 TEST_F(HostLibrary, SecondOpenSaysTheDeviceIsOpenAndLeavesTheFirstAtWork) {
   Open("OD0001");
