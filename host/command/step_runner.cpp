@@ -110,6 +110,10 @@ struct AreaAxis {
 
 constexpr AreaAxis kAreaAxes[] = {{"X", "W", 4}, {"Y", "H", 1}};
 
+// The capture memory that a board's frames share.
+constexpr char kCaptureMemoryPath[] =
+    "ImagingSubsystem/ImageMemoryManager/AllocatedDMAMemory_bytes";
+
 // The results that leave a frame as its settings ask: a step that is off or was applied, one that
 // is left out of this frame by design (the "ProcessLatestOnly" mode, or a calibration that has
 // already ended), or one that does not apply to the buffer. Any other spoils the frame.
@@ -353,6 +357,29 @@ std::optional<Component> StepRunner::FindInSetting(const std::string& path,
 }
 
 std::string StepRunner::ResultMeaning(RequestResult result) const {
+  if (result == kResultNotEnoughMemory) {
+    const CaptureArea area = FindCaptureArea();
+    std::string meaning = "; 'Not enough memory for the requested image' means that a frame";
+    if (const auto size = area.Size()) {
+      meaning +=
+          " of " + std::to_string(size->first) + " x " + std::to_string(size->second) + " pixels";
+    }
+    meaning += " does not fit into the board's capture memory";
+    if (const auto memory = device_->DriverData().Find(kCaptureMemoryPath)) {
+      meaning += " of " + memory->GetText() + " bytes (" + kCaptureMemoryPath + ')';
+    }
+    meaning += ": lower ";
+    if (area.user) meaning += area.userPath + "/W or H, or ";
+    if (area.window) {
+      meaning += area.windowPath + "/W or H";
+      const std::string depth =
+          area.windowPath.substr(0, area.windowPath.rfind('/')) + "/BitsPerPixel";
+      if (device_->DriverData().Find(depth)) meaning += ", or " + depth;
+    } else {
+      meaning += "the camera's window";
+    }
+    return meaning;
+  }
   if (result == kResultError) {
     const std::string empty = EmptyCaptureArea();
     return "; 'Error' means that the board could not capture the frame: " +
@@ -374,50 +401,68 @@ std::string StepRunner::ResultMeaning(RequestResult result) const {
   return meaning;
 }
 
-std::string StepRunner::EmptyCaptureArea() const {
+std::optional<int> StepRunner::CaptureArea::Value(const std::optional<Component>& area,
+                                                  const char* name) {
+  const auto found = area ? area->Find(name) : std::nullopt;
+  return found ? std::optional<int>(found->Get()) : std::nullopt;
+}
+
+StepRunner::CaptureArea::Axis StepRunner::CaptureArea::Along(const char* startName,
+                                                             const char* lengthName) const {
+  const std::optional<int> whole = Value(window, lengthName);
+  if (!whole) return {};
+  const int start = std::max(Value(user, startName).value_or(0), 0);
+  const int left = std::max(*whole - start, 0);
+  return {*whole, start, left, std::min(left, Value(user, lengthName).value_or(left))};
+}
+
+std::optional<std::pair<int, int>> StepRunner::CaptureArea::Size() const {
+  const Axis across = Along(kAreaAxes[0].start, kAreaAxes[0].length);
+  const Axis down = Along(kAreaAxes[1].start, kAreaAxes[1].length);
+  if (!across.whole || !down.whole) return std::nullopt;
+  return std::pair(across.length / kAreaAxes[0].step * kAreaAxes[0].step, down.length);
+}
+
+StepRunner::CaptureArea StepRunner::FindCaptureArea() const {
   // The camera's description gives the window, which the setting's own area may narrow: its start
   // moves into the window, and its length is at most what is left of the window from there.
-  std::optional<Component> window, user;
-  std::string windowPath, userPath;
+  CaptureArea area;
   if (const auto type = FindInSetting("Camera/Type")) {
-    windowPath = "CameraDescriptions/" + type->GetText() + "/ActiveVideoAoi";
-    window = device_->DriverData().Find(windowPath);
+    area.windowPath = "CameraDescriptions/" + type->GetText() + "/ActiveVideoAoi";
+    area.window = device_->DriverData().Find(area.windowPath);
   }
   if (const auto mode = FindInSetting("Camera/AoiMode"); mode && mode->GetText() == "User") {
-    user = FindInSetting("Camera/Aoi", &userPath);
+    area.user = FindInSetting("Camera/Aoi", &area.userPath);
   }
-  const auto valueOf = [](const std::optional<Component>& area, const char* name) {
-    const auto found = area ? area->Find(name) : std::nullopt;
-    return found ? std::optional<int>(found->Get()) : std::nullopt;
-  };
+  return area;
+}
+
+std::string StepRunner::EmptyCaptureArea() const {
+  const CaptureArea area = FindCaptureArea();
   // A side of 0 first, as it needs no rounding to be empty.
-  for (const auto& [area, path] : {std::pair(&window, &windowPath), std::pair(&user, &userPath)}) {
+  for (const auto& [list, path] :
+       {std::pair(&area.window, &area.windowPath), std::pair(&area.user, &area.userPath)}) {
     for (const AreaAxis& axis : kAreaAxes) {
-      if (valueOf(*area, axis.length) == 0) return *path + '/' + axis.length + " is 0";
+      if (CaptureArea::Value(*list, axis.length) == 0) return *path + '/' + axis.length + " is 0";
     }
   }
   for (const AreaAxis& axis : kAreaAxes) {
-    const std::optional<int> whole = valueOf(window, axis.length);
-    if (!whole) continue;
-    const std::string wholePath = windowPath + '/' + axis.length;
-    const std::string steps =
-        " and the board takes a " +
-        std::string(axis.length == std::string_view("W") ? "width" : "height") +
-        " only in steps of " + std::to_string(axis.step) + " pixels";
-    const int start = std::max(valueOf(user, axis.start).value_or(0), 0);
-    const int left = std::max(*whole - start, 0);
-    const int length = std::min(left, valueOf(user, axis.length).value_or(left));
-    if (length >= axis.step) continue;
-    const std::string startText = userPath + '/' + axis.start + " is " + std::to_string(start);
+    const auto [whole, start, left, length] = area.Along(axis.start, axis.length);
+    if (!whole || length >= axis.step) continue;
+    const std::string wholePath = area.windowPath + '/' + axis.length;
+    const std::string steps = std::string(" and the board takes a ") +
+                              (axis.length == std::string_view("W") ? "width" : "height") +
+                              " only in steps of " + std::to_string(axis.step) + " pixels";
+    const std::string startText = area.userPath + '/' + axis.start + " is " + std::to_string(start);
     if (left == 0) {
-      return startText + ", which leaves none of the " + std::to_string(*whole) + " pixels of " +
+      return startText + ", which leaves none of the " + std::to_string(whole) + " pixels of " +
              wholePath;
     }
-    if (length == left && user && start > 0) {
+    if (length == left && area.user && start > 0) {
       return startText + ", which leaves " + std::to_string(left) + " of the " +
-             std::to_string(*whole) + " pixels of " + wholePath + ',' + steps;
+             std::to_string(whole) + " pixels of " + wholePath + ',' + steps;
     }
-    const std::string& lengthPath = length == *whole ? wholePath : userPath + '/' + axis.length;
+    const std::string lengthPath = length == whole ? wholePath : area.userPath + '/' + axis.length;
     return lengthPath + " is " + std::to_string(length) + ',' + steps;
   }
   return "";

@@ -72,6 +72,16 @@ TEST(HostMessages, QxhostSaysWhatTheDriverLeavesUnsaid) {
         "1"},
        "the capture area is empty, as Camera/Aoi/H is 0",
        kErrExecutionFailed},
+      // A frame larger than the board's capture memory, 64 MiB by default.
+      {{"--device", "OD0001", "--set", "CameraDescriptions/Digital_Generic/ActiveVideoAoi/W=8000",
+        "--set", "CameraDescriptions/Digital_Generic/ActiveVideoAoi/H=8000", "--set",
+        "CameraDescriptions/Digital_Generic/BitsPerPixel=16", "--grab", "1"},
+       "'Not enough memory for the requested image' means that a frame of 8000 x 8000 pixels does "
+       "not fit into the board's capture memory of 67108864 bytes "
+       "(ImagingSubsystem/ImageMemoryManager/AllocatedDMAMemory_bytes): lower "
+       "CameraDescriptions/Digital_Generic/ActiveVideoAoi/W or H, or "
+       "CameraDescriptions/Digital_Generic/BitsPerPixel",
+       kErrExecutionFailed},
       // A frame that waits for an edge that never comes.
       {{"--device", "OC0001", "--set", "Camera/TriggerMode=OnRisingEdge", "--set",
         "Camera/ImageRequestTimeout_ms=50", "--grab", "1"},
