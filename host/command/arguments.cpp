@@ -9,7 +9,8 @@ namespace qx::host {
 namespace {
 
 constexpr std::string_view kHelpText = R"(Usage:
-  qxhost --list                      a line per device: serial, product, state
+  qxhost --list                      a line per device: serial, product, state; without
+                                     one, standard error says so
   qxhost [--device SERIAL] STEP...   runs the steps in order; default: the first device
 
 Steps:
@@ -34,11 +35,12 @@ A path is looked up below DriverData, then below the setting Base. Device/... is
 device's entry, and Request/... the request grabbed last. A '/' inside parentheses, which
 may nest, belongs to the name. The first step that is not on Device/... opens the device.
 
-A grab says what decides a frame that times out, and when the capture area is empty. In
-the request mode UpdateBufferLayout it refuses at once: a request then only computes the
-buffer's layout into Info/CurrentRequestLayout. A save, a load or an EEPROM write that
-fails names the file or folder and the system's reason. Where the driver keeps no reason,
-QX_DEBUG_OUTPUT=1 shows its log on standard error.
+A grab says what decides a frame that times out, when the capture area is empty, and how
+large a frame is that does not fit into the board's capture memory. In the request mode
+UpdateBufferLayout it refuses at once: a request then only computes the buffer's layout
+into Info/CurrentRequestLayout. A save, a load or an EEPROM write that fails names the file
+or folder and the system's reason. Where the driver keeps no reason, QX_DEBUG_OUTPUT=1
+shows its log on standard error.
 
 Ctrl-C, SIGTERM or SIGHUP ends a wait, a grab or a blocked write at once and any other
 step once it is done; qxhost then closes the device and exits with 1. A second one of them
