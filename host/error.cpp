@@ -4,10 +4,25 @@
 
 namespace qx::host {
 
+namespace {
+
+// The driver ends many of its texts with the code in parentheses, which the message gives anyway.
+std::string WithoutCode(std::string text, int code) {
+  const std::string suffix = "(" + std::to_string(code) + ")";
+  if (text.ends_with(suffix) && text.size() > suffix.size()) {
+    text.resize(text.size() - suffix.size());
+    while (text.ends_with(' ')) text.pop_back();
+  }
+  return text;
+}
+
+}  // namespace
+
 Error::Error(int code, const std::string& subject, const std::string& text)
-    : std::runtime_error(subject + ": " + text + " (code " + std::to_string(code) + ")"),
+    : std::runtime_error(subject + ": " + WithoutCode(text, code) + " (code " +
+                         std::to_string(code) + ")"),
       code_(code),
-      text_(text) {}
+      text_(WithoutCode(text, code)) {}
 
 int LastErrorCode() {
   int code = kNoError;

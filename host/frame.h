@@ -2,6 +2,7 @@
 // destroyed. Only the request's list can still be read after that.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,7 @@ enum RequestResult : int {
   kResultError = 2,
   kResultAborted = 3,
   kResultIncomplete = 4,
+  kResultNotEnoughMemory = std::numeric_limits<int>::min() + 2,
 };
 
 // The properties of one request that are read for every frame, looked up once.

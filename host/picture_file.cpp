@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -22,6 +23,7 @@
 #include "host/error.h"
 #include "os/file_descriptor.h"
 #include "os/files.h"
+#include "qx/image.h"
 
 namespace qx::host {
 namespace {
@@ -270,6 +272,21 @@ std::filesystem::path FollowLinks(std::filesystem::path file, std::error_code& e
   return file;
 }
 
+// The process's own standard output or error when `reached` is the file that it is, which may be
+// written only through the open descriptor: appended as a pipe would be, after what stdio holds.
+// Replaced by rename, the file would lose what was written before, and the later lines would go to
+// the file that was removed.
+std::optional<int> StandardStreamOf(const struct stat& reached) {
+  for (const int descriptor : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat stream;
+    if (fstat(descriptor, &stream) == 0 && stream.st_dev == reached.st_dev &&
+        stream.st_ino == reached.st_ino) {
+      return descriptor;
+    }
+  }
+  return std::nullopt;
+}
+
 // A link is written through, also when what it names is not there yet. A rename must not get round
 // a file's write protection; and a writable file in a folder that takes no temporary, or that may
 // not be replaced in a sticky folder, is written in place.
@@ -278,6 +295,10 @@ Outcome WriteTarget(const std::filesystem::path& file, std::string_view bytes) {
   struct stat reached;
   const bool exists = stat(file.c_str(), &reached) == 0;
   if (!exists && errno != ENOENT) return {os::LastError()};
+  if (const auto stream = exists ? StandardStreamOf(reached) : std::nullopt) {
+    std::fflush(*stream == STDOUT_FILENO ? stdout : stderr);
+    return {WriteAll(*stream, bytes)};
+  }
   if (exists && !S_ISREG(reached.st_mode)) return WriteInPlace(file, bytes);
 
   std::error_code error;
@@ -308,10 +329,26 @@ void WriteFile(const std::filesystem::path& file, std::string_view bytes) {
   throw Error(kErrFileAccess, file, text);
 }
 
+std::span<const std::uint8_t> RawBytes(const Picture& picture) {
+  // A buffer may be larger than its picture, as when a picture of half its height was made in it,
+  // and what lies past the picture is left over from earlier frames.
+  std::int64_t extent = 0;
+  for (int i = 0; i < picture.channelCount; ++i) {
+    const Picture::Channel& channel = picture.channels[i];
+    extent = std::max(extent, channel.offset + std::int64_t{channel.linePitch} * picture.height);
+  }
+  // Planes that are no channel, as the fourth of RGBx888Planar, belong to the picture too.
+  if (const PixelFormatInfo* info = FindPixelFormat(picture.format)) {
+    extent = std::max(extent, DataSize(*info, std::int64_t{picture.width} * picture.height));
+  }
+  if (extent <= 0) return picture.bytes;  // a layout that says nothing: the buffer as it is
+  return picture.bytes.first(std::min<std::size_t>(extent, picture.bytes.size()));
+}
+
 }  // namespace
 
 void WriteRaw(const Picture& picture, const std::filesystem::path& file) {
-  const auto bytes = picture.bytes;
+  const auto bytes = RawBytes(picture);
   WriteFile(file, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 

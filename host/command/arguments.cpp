@@ -9,7 +9,8 @@ namespace qx::host {
 namespace {
 
 constexpr std::string_view kHelpText = R"(Usage:
-  qxhost --list                      a line per device: serial, product, state
+  qxhost --list                      a line per device: serial, product, state; without
+                                     one, standard error says so
   qxhost [--device SERIAL] STEP...   runs the steps in order; default: the first device
 
 Steps:
@@ -21,17 +22,25 @@ Steps:
   --grab N[:FILE]         captures N frames with all requests in flight; FILE ends in .png
                           or .raw, and '#' in it is the frame's number from 0, which it
                           needs when N is more than 1. A link is written through; a
-                          FIFO, a device or a pipe such as /dev/stdout is written in place
+                          FIFO, a device or a pipe is written in place, and so is the
+                          file that standard output or error is, after what was written
+                          to it. Standard output takes a picture through a link whose
+                          name ends in the format: ln -s /dev/stdout frame.raw
+
+A .raw file holds the picture's own bytes as delivered, without what the buffer holds past
+them (Request/Image/Size is the buffer's); a .png file the picture, for the mono and packed
+RGB formats.
 
 A path is looked up below DriverData, then below the setting Base. Device/... is the
 device's entry, and Request/... the request grabbed last. A '/' inside parentheses, which
 may nest, belongs to the name. The first step that is not on Device/... opens the device.
 
-A grab says what decides a frame that times out, and when the capture area is empty. In
-the request mode UpdateBufferLayout it refuses at once: a request then only computes the
-buffer's layout into Info/CurrentRequestLayout. A save, a load or an EEPROM write that
-fails names the file or folder and the system's reason. Where the driver keeps no reason,
-QX_DEBUG_OUTPUT=1 shows its log on standard error.
+A grab says what decides a frame that times out, when the capture area is empty, and how
+large a frame is that does not fit into the board's capture memory. In the request mode
+UpdateBufferLayout it refuses at once: a request then only computes the buffer's layout
+into Info/CurrentRequestLayout. A save, a load or an EEPROM write that fails names the file
+or folder and the system's reason. Where the driver keeps no reason, QX_DEBUG_OUTPUT=1
+shows its log on standard error.
 
 A step that does its job all the same, but whose load left out a stored value that no longer
 fits, or whose open could not read a stored setting and passed it over, says so on standard
@@ -53,6 +62,7 @@ Examples:
   qxhost --device OD0001 --get 'IOSubSystem/DigitalOutputs/DigOut0(J1.17(+)/J1.51(-))'
   qxhost --device OD0001 --set CameraDescriptions/Digital_Generic/BitsPerPixel=12 \
          --grab '3:frame-#.png' --get Request/Info/FrameNr
+  ln -sf /dev/stdout frame.raw && qxhost --grab 1:frame.raw | od -An -tu1 | head
   qxhost --set Camera/AoiMode=User --set Camera/Aoi/W=100 \
          --call 'Methods/SaveSettings=narrow.xml;0;1'
 )";

@@ -1,14 +1,22 @@
 // qxhost: lists devices, reads and changes their properties, and captures frames.
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <string_view>
 
 #include "host/command/arguments.h"
+#include "host/command/printing.h"
 #include "host/command/step_runner.h"
 #include "host/device.h"
 #include "host/error.h"
@@ -40,9 +48,57 @@ bool hasWakeTimer = false;
 // is ignored, so that a write to a pipe whose reader left fails as any failed write does.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+pid_t mainThread = 0;
+// How /proc shows a thread that waits in a write to standard output or error.
+char writeToOutput[24];
+char writeToError[24];
+
+// A write of a driver's thread to standard output or error may block as well, as its log lines
+// into a pipe that nobody reads, and the device cannot close while that thread waits. Each tick
+// after the interrupt ends such waits too; the driver then drops the log lines that would wait.
+// Only system calls, so that a handler may call it.
+void WakeWritersOfStandardStreams() {
+  const int tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (tasks < 0) return;
+  alignas(dirent64) char entries[4096];
+  for (ssize_t size; (size = getdents64(tasks, entries, sizeof entries)) > 0;) {
+    for (ssize_t at = 0; at < size;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      pid_t thread = 0;
+      for (const char* digit = entry->d_name; *digit >= '0' && *digit <= '9'; ++digit) {
+        thread = thread * 10 + (*digit - '0');
+      }
+      if (thread == 0 || thread == mainThread) continue;
+      // As "1 0x2 ...": the call that the thread is in, and its first argument.
+      char path[sizeof entry->d_name + sizeof "/syscall"];
+      const std::size_t length = strnlen(entry->d_name, sizeof entry->d_name);
+      std::memcpy(path, entry->d_name, length);
+      std::memcpy(path + length, "/syscall", sizeof "/syscall");
+      const int file = openat(tasks, path, O_RDONLY | O_CLOEXEC);
+      if (file < 0) continue;
+      char call[32] = {};
+      const ssize_t read = ::read(file, call, sizeof call - 1);
+      close(file);
+      const std::string_view text(call, read > 0 ? read : 0);
+      if (text.starts_with(writeToOutput) || text.starts_with(writeToError)) {
+        syscall(SYS_tgkill, getpid(), thread, kWakeSignal);
+      }
+    }
+  }
+  close(tasks);
+}
+
 void CatchInterrupts() {
+  mainThread = gettid();
+  std::snprintf(writeToOutput, sizeof writeToOutput, "%d 0x%x ", SYS_write, STDOUT_FILENO);
+  std::snprintf(writeToError, sizeof writeToError, "%d 0x%x ", SYS_write, STDERR_FILENO);
   struct sigaction wake {};
-  wake.sa_handler = [](int) {};
+  wake.sa_handler = [](int) {
+    const int error = errno;  // of the call that the signal cut short
+    if (interrupted && gettid() == mainThread) WakeWritersOfStandardStreams();
+    errno = error;
+  };
   sigaction(kWakeSignal, &wake, nullptr);
   sigevent toMainThread{};
   toMainThread.sigev_notify = SIGEV_THREAD_ID;
@@ -68,12 +124,12 @@ void CatchInterrupts() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-void ListDevices(const Plugin& plugin) {
-  for (const Component device : plugin.Devices()) {
-    std::cout << device["Serial"].GetText() << "  " << device["Product"].GetText() << "  "
-              << device["State"].GetText() << '\n';
-  }
+void StopWakeTicks() {
+  const itimerspec none{};
+  if (hasWakeTimer) timer_settime(wakeTimer, 0, &none, nullptr);
 }
+
+void ListDevices(const Plugin& plugin) { PrintDevices(std::cout, std::cerr, plugin.Devices()); }
 
 // What the driver said of a step that did its job all the same, such as a stored value that a
 // load, the one at the device's open included, left out.
@@ -118,13 +174,21 @@ int main(int argc, char** argv) {
   try {
     Run(ParseArguments(std::vector<std::string>(argv + 1, argv + argc)));
     if (!std::cout.flush()) {
-      throw std::runtime_error(interrupted ? "interrupted" : "cannot write to standard output");
+      const int reason = errno;
+      throw std::runtime_error(interrupted ? "interrupted"
+                                           : std::string("cannot write to standard output: ") +
+                                                 std::strerror(reason));
     }
+    // Also one that came while the device closed or the driver was unloaded, after the last step.
+    if (interrupted) throw std::runtime_error("interrupted");
     return kSuccess;
   } catch (const UsageError& error) {
     std::cerr << "qxhost: " << error.what() << "; see qxhost --help\n";
     return kBadUsage;
   } catch (const std::exception& error) {
+    // The last word waits for its reader, as the wake ticks would end it where standard error is
+    // a pipe that the log's lines have filled.
+    StopWakeTicks();
     std::cerr << "qxhost: " << error.what() << '\n';
     return kStepFailed;
   }

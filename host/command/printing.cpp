@@ -102,4 +102,15 @@ void PrintDescription(std::ostream& out, Component component) {
   if (!description.doc.empty()) out << '\n' << description.doc << '\n';
 }
 
+void PrintDevices(std::ostream& out, std::ostream& errors, const std::vector<Component>& devices) {
+  if (devices.empty()) {
+    errors << "qxhost: no boards were found\n";
+    return;
+  }
+  for (const Component device : devices) {
+    out << device["Serial"].GetText() << "  " << device["Product"].GetText() << "  "
+        << device["State"].GetText() << '\n';
+  }
+}
+
 }  // namespace qx::host

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ostream>
+#include <vector>
 
 #include "host/component.h"
 
@@ -11,5 +12,8 @@ namespace qx::host {
 void PrintValue(std::ostream& out, Component component);
 
 void PrintDescription(std::ostream& out, Component component);
+
+// A line per device: serial, product, state. Where there is none, `errors` says so.
+void PrintDevices(std::ostream& out, std::ostream& errors, const std::vector<Component>& devices);
 
 }  // namespace qx::host

@@ -111,8 +111,19 @@ constexpr CalibratedStep kCalibratedSteps[] = {
     {"DarkCurrentFilter", "DeviceSpecificData/DarkCurrentFilterParameter"},
 };
 
-// The sides of a capture area that may be 0.
-constexpr const char* kSides[] = {"W", "H"};
+// The axes of a capture area: the start, the length, and the step in which the boards take that
+// length, rounding down (a line in groups of four pixels).
+struct AreaAxis {
+  const char* start;
+  const char* length;
+  int step;
+};
+
+constexpr AreaAxis kAreaAxes[] = {{"X", "W", 4}, {"Y", "H", 1}};
+
+// The capture memory that a board's frames share.
+constexpr char kCaptureMemoryPath[] =
+    "ImagingSubsystem/ImageMemoryManager/AllocatedDMAMemory_bytes";
 
 // The results that leave a frame as its settings ask: a step that is off or was applied, one that
 // is left out of this frame by design (the "ProcessLatestOnly" mode, or a calibration that has
@@ -336,6 +347,7 @@ void StepRunner::Grab(int count, const std::string& filePattern) {
   int spoiled = 0;
   std::vector<RequestResult> failures;   // Of the frames that are not OK, each once.
   std::vector<std::string> failedSteps;  // Each once, in the order of the chain.
+  bool saving = false;
   const auto handle = [&](const Frame& frame, int number) {
     const std::vector<FailedStep> spoilingSteps = SpoilingSteps(frame);
     if (!frame.IsOk()) {
@@ -344,13 +356,24 @@ void StepRunner::Grab(int count, const std::string& filePattern) {
     }
     if (!spoilingSteps.empty()) ++spoiled;
     for (const FailedStep& step : spoilingSteps) AddOnce(failedSteps, step.name);
-    if (!filePattern.empty() && frame.HasImage()) Save(frame.Image(), filePattern, number);
+    if (!filePattern.empty() && frame.HasImage()) {
+      saving = true;
+      Save(frame.Image(), filePattern, number);
+      saving = false;
+    }
     if (!filePattern.empty() || !frame.IsOk() || !spoilingSteps.empty()) {
       Report(out_, frame, number, spoilingSteps);
     }
   };
   const auto start = std::chrono::steady_clock::now();
-  const int handled = device.Capture(count, handle, &interrupted_);
+  int handled = 0;
+  try {
+    handled = device.Capture(count, handle, &interrupted_);
+  } catch (const Error& error) {
+    // A picture's file names itself; the driver's methods that a grab calls are the grab's.
+    if (saving) throw;
+    throw Error(error.Code(), "--grab", error.Text());
+  }
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
 
   char summary[96];
@@ -389,11 +412,34 @@ std::optional<Component> StepRunner::FindInSetting(const std::string& path,
 }
 
 std::string StepRunner::ResultMeaning(RequestResult result) const {
+  if (result == kResultNotEnoughMemory) {
+    const CaptureArea area = FindCaptureArea();
+    std::string meaning = "; 'Not enough memory for the requested image' means that a frame";
+    if (const auto size = area.Size()) {
+      meaning +=
+          " of " + std::to_string(size->first) + " x " + std::to_string(size->second) + " pixels";
+    }
+    meaning += " does not fit into the board's capture memory";
+    if (const auto memory = device_->DriverData().Find(kCaptureMemoryPath)) {
+      meaning += " of " + memory->GetText() + " bytes (" + kCaptureMemoryPath + ')';
+    }
+    meaning += ": lower ";
+    if (area.user) meaning += area.userPath + "/W or H, or ";
+    if (area.window) {
+      meaning += area.windowPath + "/W or H";
+      const std::string depth =
+          area.windowPath.substr(0, area.windowPath.rfind('/')) + "/BitsPerPixel";
+      if (device_->DriverData().Find(depth)) meaning += ", or " + depth;
+    } else {
+      meaning += "the camera's window";
+    }
+    return meaning;
+  }
   if (result == kResultError) {
     const std::string empty = EmptyCaptureArea();
     return "; 'Error' means that the board could not capture the frame: " +
            (empty.empty() ? std::string(kDebugOutputHint)
-                          : "the capture area is empty, as " + empty + " is 0");
+                          : "the capture area is empty, as " + empty);
   }
   if (result != kResultTimeout) return "";
   // As a wait of a method that times out says.
@@ -410,23 +456,69 @@ std::string StepRunner::ResultMeaning(RequestResult result) const {
   return meaning;
 }
 
-std::string StepRunner::EmptyCaptureArea() const {
-  // The camera's description gives the window, which the setting's own area may narrow.
-  std::vector<std::pair<std::optional<Component>, std::string>> areas;
+std::optional<int> StepRunner::CaptureArea::Value(const std::optional<Component>& area,
+                                                  const char* name) {
+  const auto found = area ? area->Find(name) : std::nullopt;
+  return found ? std::optional<int>(found->Get()) : std::nullopt;
+}
+
+StepRunner::CaptureArea::Axis StepRunner::CaptureArea::Along(const char* startName,
+                                                             const char* lengthName) const {
+  const std::optional<int> whole = Value(window, lengthName);
+  if (!whole) return {};
+  const int start = std::max(Value(user, startName).value_or(0), 0);
+  const int left = std::max(*whole - start, 0);
+  return {*whole, start, left, std::min(left, Value(user, lengthName).value_or(left))};
+}
+
+std::optional<std::pair<int, int>> StepRunner::CaptureArea::Size() const {
+  const Axis across = Along(kAreaAxes[0].start, kAreaAxes[0].length);
+  const Axis down = Along(kAreaAxes[1].start, kAreaAxes[1].length);
+  if (!across.whole || !down.whole) return std::nullopt;
+  return std::pair(across.length / kAreaAxes[0].step * kAreaAxes[0].step, down.length);
+}
+
+StepRunner::CaptureArea StepRunner::FindCaptureArea() const {
+  // The camera's description gives the window, which the setting's own area may narrow: its start
+  // moves into the window, and its length is at most what is left of the window from there.
+  CaptureArea area;
   if (const auto type = FindInSetting("Camera/Type")) {
-    const std::string path = "CameraDescriptions/" + type->GetText() + "/ActiveVideoAoi";
-    areas.emplace_back(device_->DriverData().Find(path), path);
+    area.windowPath = "CameraDescriptions/" + type->GetText() + "/ActiveVideoAoi";
+    area.window = device_->DriverData().Find(area.windowPath);
   }
   if (const auto mode = FindInSetting("Camera/AoiMode"); mode && mode->GetText() == "User") {
-    std::string path;
-    auto area = FindInSetting("Camera/Aoi", &path);
-    areas.emplace_back(std::move(area), path);
+    area.user = FindInSetting("Camera/Aoi", &area.userPath);
   }
-  for (const auto& [area, path] : areas) {
-    for (const char* side : kSides) {
-      const auto found = area ? area->Find(side) : std::nullopt;
-      if (found && found->Get() == 0) return path + '/' + side;
+  return area;
+}
+
+std::string StepRunner::EmptyCaptureArea() const {
+  const CaptureArea area = FindCaptureArea();
+  // A side of 0 first, as it needs no rounding to be empty.
+  for (const auto& [list, path] :
+       {std::pair(&area.window, &area.windowPath), std::pair(&area.user, &area.userPath)}) {
+    for (const AreaAxis& axis : kAreaAxes) {
+      if (CaptureArea::Value(*list, axis.length) == 0) return *path + '/' + axis.length + " is 0";
     }
+  }
+  for (const AreaAxis& axis : kAreaAxes) {
+    const auto [whole, start, left, length] = area.Along(axis.start, axis.length);
+    if (!whole || length >= axis.step) continue;
+    const std::string wholePath = area.windowPath + '/' + axis.length;
+    const std::string steps = std::string(" and the board takes a ") +
+                              (axis.length == std::string_view("W") ? "width" : "height") +
+                              " only in steps of " + std::to_string(axis.step) + " pixels";
+    const std::string startText = area.userPath + '/' + axis.start + " is " + std::to_string(start);
+    if (left == 0) {
+      return startText + ", which leaves none of the " + std::to_string(whole) + " pixels of " +
+             wholePath;
+    }
+    if (length == left && area.user && start > 0) {
+      return startText + ", which leaves " + std::to_string(left) + " of the " +
+             std::to_string(whole) + " pixels of " + wholePath + ',' + steps;
+    }
+    const std::string lengthPath = length == whole ? wholePath : area.userPath + '/' + axis.length;
+    return lengthPath + " is " + std::to_string(length) + ',' + steps;
   }
   return "";
 }

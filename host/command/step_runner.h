@@ -47,7 +47,26 @@ class StepRunner {
                                          std::string* userPath = nullptr) const;
   // What a result of frames that are not OK means here, as "; 'Timeout' means ...", or nothing.
   std::string ResultMeaning(RequestResult result) const;
-  // The path of a side of the capture area that is 0, or nothing.
+  // The camera's window and the setting's own area within it, where the setting uses one.
+  struct CaptureArea {
+    struct Axis {
+      int whole = 0;   // of the window; 0 also where there is none
+      int start = 0;   // of the setting's area in the window
+      int left = 0;    // of the window from there
+      int length = 0;  // of the area, before the board rounds it
+    };
+    static std::optional<int> Value(const std::optional<Component>& area, const char* name);
+    // Of the sides named so, as "X" and "W".
+    Axis Along(const char* start, const char* length) const;
+    // Width and height as the board captures them.
+    std::optional<std::pair<int, int>> Size() const;
+
+    std::optional<Component> window, user;
+    std::string windowPath, userPath;
+  };
+  CaptureArea FindCaptureArea() const;
+  // Why the capture area is empty once the board has rounded it, as "Camera/Aoi/W is 0", or
+  // nothing.
   std::string EmptyCaptureArea() const;
   // Why the processing steps named may have failed, and what to do.
   std::string StepFailureHints(const std::vector<std::string>& steps) const;

@@ -97,9 +97,14 @@ using EInvalidOutputFormat        = CodedError<EFilter, kErrInvalidOutputFormat>
 using EImageProcessing            = CodedError<EFilter, kErrImageProcessing>;
 // clang-format on
 
+// A library that is there but does not load, damaged say, is told by the system's reason.
 struct ELibraryNotFound : EDriver {
-  explicit ELibraryNotFound(const std::string& library)
-      : EDriver("Dynamic Library " + library + " not found on the system", kErrLibraryNotFound) {}
+  explicit ELibraryNotFound(const std::string& library, const std::string& loadError = {})
+      : EDriver(loadError.empty() || loadError.ends_with("No such file or directory")
+                    ? "Dynamic Library " + library + " not found on the system"
+                    : "Dynamic Library " + library + " cannot be loaded: " + loadError +
+                          "; install it anew",
+                kErrLibraryNotFound) {}
 };
 
 struct EExportedSymbolNotFound : EDriver {

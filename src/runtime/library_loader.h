@@ -22,6 +22,8 @@ class CLibraryLoader {
   explicit CLibraryLoader(std::string name, bool appendExtension = true);
 
   bool IsLoaded() const { return module_.IsLoaded(); }
+  // The system's reason when the library did not load.
+  const std::string& LoadError() const { return module_.LoadError(); }
   // The name that was looked for, with its extension.
   const char* GetName() const { return name_.c_str(); }
 

@@ -38,6 +38,14 @@ Bytes Decode(const std::filesystem::path& file) {
   return samples;
 }
 
+std::optional<std::string> ContentsOf(const std::filesystem::path& file) {
+  std::ifstream stream(file, std::ios::binary);
+  if (!stream) return std::nullopt;
+  std::ostringstream contents;
+  contents << stream.rdbuf();
+  return contents.str();
+}
+
 Picture PictureOf(TImageBufferPixelFormat format, int width, int height, int pitch,
                   const Bytes& bytes) {
   return {format, width, height, 1, {{{.linePitch = pitch}}}, bytes};
@@ -74,6 +82,35 @@ TEST(PictureFile, PngHoldsRedFirstAndScalesDeepSamples) {
   }
 }
 
+// The buffer is larger than each picture here; what lies past the picture is not written.
+TEST(PictureFile, RawHoldsThePicturesExtentWithinTheBuffer) {
+  const Bytes buffer = [] {
+    Bytes bytes(64);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+    return bytes;
+  }();
+  const auto planes = [](int first, int second, int third, int pitch) {
+    return std::array<Picture::Channel, 4>{
+        {{first, 1, pitch}, {second, 1, pitch}, {third, 1, pitch}, {}}};
+  };
+  const struct {
+    const char* what;
+    Picture picture;
+    std::size_t bytes;
+  } cases[] = {
+      {"packed, padded lines", {ibpfMono8, 3, 2, 1, {{{0, 1, 5}}}, buffer}, 10},
+      {"planar", {ibpfRGB888Planar, 2, 2, 3, planes(0, 4, 8, 2), buffer}, 12},
+      {"fourth plane", {ibpfRGBx888Planar, 2, 2, 3, planes(0, 4, 8, 2), buffer}, 16},
+      {"wider than the buffer", {ibpfMono16, 8, 8, 1, {{{0, 2, 16}}}, buffer}, 64},
+      {"no layout", {ibpfRaw, 0, 0, 0, {}, buffer}, 64},
+  };
+  const auto file = test::Home() / "picture.raw";
+  for (const auto& [what, picture, bytes] : cases) {
+    WriteRaw(picture, file);
+    EXPECT_EQ(ContentsOf(file), std::string(buffer.begin(), buffer.begin() + bytes)) << what;
+  }
+}
+
 TEST(PictureFile, FailuresAreReported) {
   const Bytes bytes(8);
   const auto file = test::Home() / "picture.png";
@@ -84,14 +121,6 @@ TEST(PictureFile, FailuresAreReported) {
   const Picture sound = PictureOf(ibpfMono8, 2, 2, 2, bytes);
   EXPECT_THROW(WritePng(sound, file / "below.png"), Error);
   EXPECT_THROW(WriteRaw(sound, "/dev/full"), Error);
-}
-
-std::optional<std::string> ContentsOf(const std::filesystem::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  if (!stream) return std::nullopt;
-  std::ostringstream contents;
-  contents << stream.rdbuf();
-  return contents.str();
 }
 
 std::set<std::string> NamesIn(const std::filesystem::path& folder) {

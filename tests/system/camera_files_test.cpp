@@ -44,7 +44,8 @@ TEST_F(CameraFiles, ExportedCopyComesBackAfterARestartAndByImport) {
   EXPECT_EQ(camera["BitsPerPixel"].Get(), 12);
   fs::remove(File("Digital_my_cam.v2.xml"));
   EXPECT_EQ(camera["Import"].Call(), kErrFileAccess);
-  EXPECT_THAT(host::LastErrorText(kErrFileAccess), HasSubstr("Digital_my_cam.v2.xml"));
+  EXPECT_THAT(host::LastErrorText(kErrFileAccess),
+              HasSubstr("Digital_my_cam.v2.xml: No such file or directory"));
 }
 
 TEST_F(CameraFiles, GenericIsNeverStoredAndNoNameLeavesTheFolder) {

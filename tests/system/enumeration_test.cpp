@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "qx/driver_exports.h"
 #include "qx/prop_handling.h"
@@ -71,6 +72,31 @@ TEST_F(Enumeration, MissingBoardLibraryIsNoEmptyRack) {
   board::DefineRack({});
   EXPECT_EQ(Plugin().Enumerate(), 0);
   EXPECT_TRUE(Plugin().Devices().empty());
+}
+
+// A library cut short would end the process with SIGBUS inside the system's loader; one that is
+// no library at all is told by the loader's own words.
+TEST_F(Enumeration, DamagedBoardLibraryIsToldWithTheReason) {
+  const auto built = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  std::ifstream whole(built / "qxOKRAN.so", std::ios::binary);
+  const std::string library((std::istreambuf_iterator<char>(whole)), {});
+  ASSERT_GT(library.size(), 5000u);
+  const std::filesystem::path damaged = Home() / "bin" / "qxOKRAN.so";
+  std::filesystem::create_directory(damaged.parent_path());
+  const std::pair<std::string, std::string> cases[] = {
+      {library.substr(0, 5000), "the file is cut short: it holds 5000 bytes"},
+      {std::string(200, 'x'), "invalid ELF header"},
+  };
+  for (const auto& [bytes, reason] : cases) {
+    SCOPED_TRACE(reason);
+    std::ofstream(damaged, std::ios::binary) << bytes;
+    const auto [status, output] = RunWithoutBoardLibrary("--list");
+    EXPECT_EQ(status, 1);
+    EXPECT_THAT(output, testing::StartsWith("qxhost: qxOKRANfg.so: Dynamic Library qxOKRAN cannot "
+                                            "be loaded: " +
+                                            damaged.string() + ": " + reason));
+    EXPECT_THAT(output, testing::EndsWith("; install it anew (code -2125)\n"));
+  }
 }
 
 TEST_F(Enumeration, FailedOpenLeavesNothingBehind) {

@@ -1,10 +1,15 @@
 // What qxhost and the host library tell a user who does what users get wrong.
 
+#include <sys/wait.h>
+
 #include <array>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/command/printing.h"
 #include "support/scoped_variable.h"
 #include "system/qxhost_process.h"
 #include "system/system_test.h"
@@ -36,10 +41,27 @@ TEST(HostMessages, QxhostSaysWhatTheDriverLeavesUnsaid) {
       {{"--device", "OC0001", "--call", "EventSubSystem/EventWaitFor=20;4;0;0"},
        "timed out after 20 ms",
        kErrEventTimeout},
-      // The boards refuse to start a capture window so narrow; the frame says only "Error".
+      // The boards take a line in groups of four pixels and refuse a window that has none; the
+      // frame says only "Error".
       {{"--device", "OD0001", "--set", "Camera/AoiMode=User", "--set", "Camera/Aoi/W=3", "--grab",
         "1"},
-       "QX_DEBUG_OUTPUT=1",
+       "the capture area is empty, as Camera/Aoi/W is 3, and the board takes a width only in steps "
+       "of 4 pixels",
+       kErrExecutionFailed},
+      {{"--device", "OC0001", "--set", "Camera/AoiMode=User", "--set", "Camera/Aoi/X=248", "--grab",
+        "1"},
+       "the capture area is empty, as Camera/Aoi/X is 248, which leaves 2 of the 250 pixels of "
+       "CameraDescriptions/CameraLink_Generic/ActiveVideoAoi/W, and the board takes a width only "
+       "in steps of 4 pixels",
+       kErrExecutionFailed},
+      {{"--device", "OC0001", "--set", "Camera/AoiMode=User", "--set", "Camera/Aoi/Y=250", "--grab",
+        "1"},
+       "the capture area is empty, as Camera/Aoi/Y is 250, which leaves none of the 250 pixels of "
+       "CameraDescriptions/CameraLink_Generic/ActiveVideoAoi/H",
+       kErrExecutionFailed},
+      {{"--device", "OD0001", "--set", "CameraDescriptions/Digital_Generic/ActiveVideoAoi/W=2",
+        "--grab", "1"},
+       "the capture area is empty, as CameraDescriptions/Digital_Generic/ActiveVideoAoi/W is 2",
        kErrExecutionFailed},
       // One without pixels, of the camera's description or of the setting.
       {{"--device", "OD0001", "--set", "CameraDescriptions/Digital_Generic/ActiveVideoAoi/W=0",
@@ -49,6 +71,16 @@ TEST(HostMessages, QxhostSaysWhatTheDriverLeavesUnsaid) {
       {{"--device", "OD0001", "--set", "Camera/AoiMode=User", "--set", "Camera/Aoi/H=0", "--grab",
         "1"},
        "the capture area is empty, as Camera/Aoi/H is 0",
+       kErrExecutionFailed},
+      // A frame larger than the board's capture memory, 64 MiB by default.
+      {{"--device", "OD0001", "--set", "CameraDescriptions/Digital_Generic/ActiveVideoAoi/W=8000",
+        "--set", "CameraDescriptions/Digital_Generic/ActiveVideoAoi/H=8000", "--set",
+        "CameraDescriptions/Digital_Generic/BitsPerPixel=16", "--grab", "1"},
+       "'Not enough memory for the requested image' means that a frame of 8000 x 8000 pixels does "
+       "not fit into the board's capture memory of 67108864 bytes "
+       "(ImagingSubsystem/ImageMemoryManager/AllocatedDMAMemory_bytes): lower "
+       "CameraDescriptions/Digital_Generic/ActiveVideoAoi/W or H, or "
+       "CameraDescriptions/Digital_Generic/BitsPerPixel",
        kErrExecutionFailed},
       // A frame that waits for an edge that never comes.
       {{"--device", "OC0001", "--set", "Camera/TriggerMode=OnRisingEdge", "--set",
@@ -168,6 +200,59 @@ TEST(HostMessages, SaveThatCannotMakeItsFolderSaysWhy) {
   }
 }
 
+// Each names what the user sets and the system's reason, and its code once.
+TEST(HostMessages, MessagesNameWhatTheUserSetsAndTheSystemsReason) {
+  GiveToUnprivilegedUser(Home());
+  const std::filesystem::path shut = Home() / "shut";
+  std::filesystem::create_directory(shut);
+  std::filesystem::permissions(shut, std::filesystem::perms(0555));
+  const struct {
+    std::vector<std::string> arguments;
+    std::string says;  // all of the message after "qxhost: "
+    bool inShutHome = false;
+  } cases[] = {
+      {{"--device", "OD0001", "--set", "ImagingSubsystem/ImageRequestCtrl/Base/RequestToUse=99",
+        "--grab", "1"},
+       "--grab: ImagingSubsystem/ImageRequestCtrl/Base/RequestToUse is 99, which names no request: "
+       "set it below System/RequestCount, or to -1 to let the driver choose (code -2116)"},
+      {{"--device", "OD0001", "--call", "Methods/ImageRequestSingle=-1"},
+       "Methods/ImageRequestSingle: There is no request control -1: "
+       "ImagingSubsystem/ImageRequestCtrl holds 1, numbered from 0 (code -2020)"},
+      {{"--device", "OD0001", "--set",
+        "System/MemoryInit/MemoryInitPatternFileName=" + (Home() / "absent.raw").string(), "--call",
+        "System/MemoryInit/MemoryInitPatternLoad"},
+       "System/MemoryInit/MemoryInitPatternLoad: Failed to load memory init pattern(file name: '" +
+           (Home() / "absent.raw").string() +
+           "'): No such file or directory; set MemoryInitPatternFileName to a plain file that "
+           "holds the pattern (code -2143)"},
+      {{"--device", "OD0001", "--call", "Methods/SaveSettingsToDefault"},
+       "Methods/SaveSettingsToDefault: Failed to save settings to qxOKRAN(1/1). Message: Can't "
+       "access data 'qxOKRAN': the folder '" +
+           (shut / "registry").string() + "' can't be made: Permission denied (code -2025)",
+       true},
+  };
+  for (const auto& [arguments, says, inShutHome] : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const ScopedVariable home("QX_HOME", (inShutHome ? shut : Home()).string());
+    Qxhost qxhost(arguments, RunAs::kUnprivileged);
+    EXPECT_EQ(qxhost.Finish(), 1);
+    EXPECT_EQ(qxhost.Errors(), "qxhost: " + says + "\n");
+  }
+}
+
+// Run by the shell, whose standard error the test reads.
+TEST(HostMessages, AStandardOutputThatTakesNothingSaysWhy) {
+  const auto qxhost = std::filesystem::read_symlink("/proc/self/exe").replace_filename("qxhost");
+  FILE* const pipe = popen(("'" + qxhost.string() + "' --list 2>&1 >/dev/full").c_str(), "r");
+  ASSERT_TRUE(pipe);
+  std::string errors;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) errors += buffer;
+  const int status = pclose(pipe);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  EXPECT_EQ(errors, "qxhost: cannot write to standard output: No space left on device\n");
+}
+
 // The line of the grab tells that the device is open and the interrupt is caught.
 TEST(HostMessages, FirstInterruptEndsAWaitWithoutEnd) {
   const std::array<std::string, 2> waits[] = {
@@ -189,6 +274,14 @@ TEST(HostMessages, FirstInterruptEndsAWaitWithoutEnd) {
 }
 
 using HostLibrary = SystemTest;
+
+TEST_F(HostLibrary, AListWithoutBoardsSaysSoOnStandardError) {
+  const board::FreshRack empty(std::vector<board::BoardSpec>{});
+  std::ostringstream out, errors;
+  PrintDevices(out, errors, Plugin().Devices());
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(errors.str(), "qxhost: no boards were found\n");
+}
 
 TEST_F(HostLibrary, SecondOpenSaysTheDeviceIsOpenAndLeavesTheFirstAtWork) {
   Open("OD0001");

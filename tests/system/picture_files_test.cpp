@@ -3,6 +3,7 @@
 // blocks.
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "os/file_descriptor.h"
+#include "support/scoped_variable.h"
 #include "system/qxhost_process.h"
 #include "system/system_test.h"
 
@@ -179,6 +181,123 @@ TEST(PictureFiles, ALinkToTheStandardOutputOrErrorIsWrittenIntoItsPipe) {
     const std::optional<std::uintmax_t> bytes = RawBytesOf(qxhost.Output().substr(lines));
     ASSERT_TRUE(bytes);
     EXPECT_EQ(stream == std::string("stdout") ? lines : picture.size(), *bytes);
+  }
+}
+
+// What the test's process holds in its standard streams while qxhost runs with them in files.
+struct FileStreams {
+  fs::path out, errors;
+  int flags;  // how the shell would open both: ">>" or ">"
+};
+
+// qxhost with its standard output and error in files, as a shell redirects them; its exit status.
+int RunIntoFiles(const std::vector<std::string>& arguments, const FileStreams& streams) {
+  const auto program = fs::read_symlink("/proc/self/exe").replace_filename("qxhost");
+  std::vector<char*> words{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) words.push_back(const_cast<char*>(argument.data()));
+  words.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, streams.out.c_str(),
+                                   O_WRONLY | O_CREAT | streams.flags, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, streams.errors.c_str(),
+                                   O_WRONLY | O_CREAT | streams.flags, 0644);
+  pid_t child = 0;
+  int status = -1;
+  if (posix_spawn(&child, program.c_str(), &actions, nullptr, words.data(), environ) == 0) {
+    waitpid(child, &status, 0);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The picture goes into the open file after what was there and before the lines that follow it:
+// replaced by a rename, the file would lose its earlier lines and the later ones would go to the
+// file that was removed.
+TEST(PictureFiles, APictureIntoTheFileOfTheStandardOutputOrErrorIsAddedToThatFile) {
+  const FileStreams streams{Home() / "out.raw", Home() / "errors.raw"};
+  fs::create_symlink("/dev/stdout", Home() / "so.raw");
+  fs::create_symlink("/dev/stderr", Home() / "se.raw");
+  const struct {
+    const char* picture;  // in the home
+    bool intoErrors;
+    int flags;
+  } cases[] = {
+      {"so.raw", false, O_APPEND},  {"so.raw", false, O_TRUNC},    {"se.raw", true, O_APPEND},
+      {"out.raw", false, O_APPEND}, {"errors.raw", true, O_TRUNC},
+  };
+  for (const auto& [picture, intoErrors, flags] : cases) {
+    SCOPED_TRACE(std::string(picture) + (flags == O_APPEND ? " >>" : " >"));
+    for (const fs::path& file : {streams.out, streams.errors}) std::ofstream(file) << "earlier\n";
+    const ino_t inode = StatusOf(streams.out).st_ino;
+    const int status = RunIntoFiles(
+        {"--device", kSerial, "--get", "Camera/Type", "--grab", "1:" + (Home() / picture).string()},
+        {streams.out, streams.errors, flags});
+    EXPECT_EQ(status, 0) << ContentsOf(streams.errors).value_or("");
+    EXPECT_EQ(StatusOf(streams.out).st_ino, inode);
+    const std::string out = ContentsOf(streams.out).value_or("");
+    const std::string errors = ContentsOf(streams.errors).value_or("");
+    const std::string head = flags == O_APPEND ? "earlier\n" : "";
+    const std::string type = head + "Digital_Generic\n";
+    ASSERT_TRUE(out.starts_with(type)) << out.substr(0, 40);
+    const std::size_t lines = out.find("frame 0: ", type.size());
+    ASSERT_NE(lines, std::string::npos);
+    const std::optional<std::uintmax_t> bytes = RawBytesOf(out.substr(lines));
+    ASSERT_TRUE(bytes);
+    EXPECT_THAT(out.substr(lines),
+                testing::MatchesRegex("frame 0: OK Mono8 248x250\n1 frames in .*\n"));
+    EXPECT_EQ(lines - type.size(), intoErrors ? 0 : *bytes);
+    EXPECT_EQ(errors.size(), head.size() + (intoErrors ? *bytes : 0));
+  }
+}
+
+// Standard output takes a picture through a link whose name ends in its format.
+TEST(PictureFiles, AFramePipedToAReaderThroughALinkToTheStandardOutputHoldsThePicture) {
+  constexpr int kWidth = 248, kHeight = 250;  // the board's window
+  std::string samples;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) samples += static_cast<char>((x + 3 * y) % 256);
+  }
+  const fs::path scene = Home() / "scene.pgm";
+  std::ofstream(scene, std::ios::binary) << "P5\n"
+                                         << kWidth << ' ' << kHeight << "\n255\n"
+                                         << samples;
+  const ScopedVariable picture("QX_BOARD_PICTURE", scene.string());
+  fs::create_symlink("/dev/stdout", Home() / "frame.raw");
+  Qxhost qxhost({"--device", kSerial, "--grab", "1:" + (Home() / "frame.raw").string()});
+  EXPECT_EQ(qxhost.Finish(), 0) << qxhost.Errors();
+  EXPECT_EQ(qxhost.Output().substr(0, samples.size()), samples);
+  EXPECT_THAT(qxhost.Output().substr(samples.size()),
+              testing::StartsWith("frame 0: OK Mono8 248x250\n"));
+}
+
+// A packed Bayer mode makes a picture of half the buffer's height, and so does a planar one, whose
+// planes then lie closer together. The buffer keeps its size, which the full-height picture fills.
+TEST(PictureFiles, ARawFileHoldsThePictureAndNotTheBufferPastIt) {
+  const ScopedVariable mosaic("QX_BOARD_MOSAIC", "RG");
+  const std::string camera = "CameraDescriptions/CameraLink_Generic/";
+  const fs::path file = Home() / "frame.raw";
+  const struct {
+    const char* mode;
+    const char* format;
+    const char* line;
+    std::uintmax_t bytes;
+  } cases[] = {
+      {"LinearPacked", "RGB888Packed", "RGB888Packed 248x125", 248 * 125 * 3},
+      {"PackedInterpolation", "RGB888Planar", "RGB888Planar 248x125", 248 * 125 * 3},
+      {"LinearInterpolation", "RGB888Packed", "RGB888Packed 248x250", 248 * 250 * 3},
+  };
+  for (const auto& [mode, format, line, bytes] : cases) {
+    SCOPED_TRACE(mode);
+    Qxhost qxhost({"--device", "OC0001", "--set", camera + "Format=Bayer", "--set",
+                   camera + "BayerParity=Red-green", "--set",
+                   std::string("ImageProcessing/BayerConversionMode=") + mode, "--set",
+                   std::string("ImageDestination/PixelFormat=") + format, "--grab",
+                   "1:" + file.string(), "--get", "Request/Image/Size"});
+    EXPECT_EQ(qxhost.Finish(), 0) << qxhost.Errors();
+    EXPECT_THAT(qxhost.Output(), HasSubstr(std::string("frame 0: OK ") + line + '\n'));
+    EXPECT_THAT(qxhost.Output(), testing::EndsWith("\n186000\n"));
+    EXPECT_EQ(SizeOf(file), bytes);
   }
 }
 

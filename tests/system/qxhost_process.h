@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,8 +60,8 @@ class Qxhost {
     }
     close(out[1]);
     close(errors[1]);
-    streams_ = {Stream{out[0], {}, output == Output::kHeld},
-                Stream{errors[0], {}, errorOutput == Output::kHeld}};
+    streams_ = {Stream{out[0], {}, output == Output::kHeld, output == Output::kHeld},
+                Stream{errors[0], {}, errorOutput == Output::kHeld, errorOutput == Output::kHeld}};
   }
   Qxhost(const Qxhost&) = delete;
   ~Qxhost() {
@@ -92,6 +93,27 @@ class Qxhost {
       if (!inCall || (std::ifstream(task + "/syscall") >> call && call == *inCall)) return true;
     }
     return false;
+  }
+
+  // True once the program's main thread waits in a write to that descriptor, or has ended.
+  bool AwaitWriteOrEnd(int descriptor) const {
+    const std::string task =
+        "/proc/" + std::to_string(process_) + "/task/" + std::to_string(process_);
+    const std::string writing =
+        std::to_string(SYS_write) + " 0x" + std::to_string(descriptor) + ' ';
+    for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
+         std::chrono::steady_clock::now() < deadline; std::this_thread::yield()) {
+      const char state = StateOf(task);
+      std::string call;
+      std::getline(std::ifstream(task + "/syscall"), call);
+      if (state == 'Z' || state == '?' || (state == 'S' && call.starts_with(writing))) return true;
+    }
+    return false;
+  }
+
+  // From now on the streams that were held are read too.
+  void StopHolding() {
+    for (Stream& stream : streams_) stream.atEnd = stream.atEnd && !stream.held;
   }
 
   // True once any thread of the program sleeps in that system call.
@@ -159,6 +181,7 @@ class Qxhost {
     int descriptor = -1;
     std::string text;
     bool atEnd = false;
+    bool held = false;
   };
 
   void Spawn(const std::filesystem::path& program, const std::vector<char*>& words, int out,

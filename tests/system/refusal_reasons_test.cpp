@@ -111,7 +111,7 @@ TEST_F(RefusalReasons, ARefusedMethodNamesItsCause) {
       {[&] { return importLut("Interpolated", "good.txt", "1;2\n"); }, kErrBadParameter,
        "Invalid file type. Supported file extensions: .csv"},
       {[&] { return importLut("Interpolated", "missing.csv"); }, kErrFileNotFound,
-       "Failed to open file /"},
+       "missing.csv: No such file or directory; set FileName to a .csv file that can be read"},
       {[&] { return importLut("Interpolated", "short.csv", "1;2\n5\r\n"); }, kErrInvalidFileContent,
        "Strange line in file detected: 5(not enough data)"},
       {[&] { return importLut("Interpolated", "large.csv", "1;2\n256;4\n"); }, kErrValTooLarge,

@@ -10,10 +10,13 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "os/named_lock.h"
 #include "support/scoped_variable.h"
 #include "system/qxhost_process.h"
 #include "system/system_test.h"
@@ -72,6 +75,45 @@ TEST(QxhostSignals, APipeWhoseReaderLeftFailsTheGrabAsAFailedWrite) {
   close(reader);
   EXPECT_EQ(qxhost.Finish(), 1);
   EXPECT_THAT(qxhost.Errors(), HasSubstr(fifo.string() + ": Cannot write the file: Broken pipe"));
+}
+
+// The driver's thread that logs each frame waits in its write to a standard error that nobody
+// reads, as under `2>&1 | less`, and so the device cannot close while it waits.
+TEST(QxhostSignals, TheFirstInterruptEndsAGrabWhoseDriverThreadWaitsToLog) {
+  const ScopedVariable debugOutput("QX_DEBUG_OUTPUT", "1");
+  Qxhost qxhost({"--device", "OD0001", "--set", "ImageProcessing/FlatFieldFilter/Mode=On", "--grab",
+                 "10000000"},
+                RunAs::kCaller, Output::kRead, Output::kHeld);
+  ASSERT_TRUE(qxhost.AwaitThreadAsleepIn(SYS_write));
+  qxhost.Interrupt();
+  // Its last word then waits for a reader, unless the pipe had room for it.
+  EXPECT_TRUE(qxhost.AwaitWriteOrEnd(STDERR_FILENO));
+  qxhost.StopHolding();
+  EXPECT_EQ(qxhost.Finish(), 1);
+  EXPECT_THAT(qxhost.Errors(), EndsWith("\nqxhost: interrupted\n"));
+  EXPECT_THAT(qxhost.Output(), HasSubstr(" frames in "));  // the grab ended in order
+}
+
+// The close waits for the log's lock, which the test holds, to say that the driver's thread ends.
+TEST(QxhostSignals, AnInterruptWhileTheDeviceClosesIsTold) {
+  const fs::path fifo = Home() / "picture.raw";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const ScopedVariable debugOutput("QX_DEBUG_OUTPUT", "1");
+  Qxhost qxhost({"--device", "OD0001", "--grab", "1:" + fifo.string()});
+  ASSERT_TRUE(qxhost.AwaitAsleep(SYS_openat));
+  std::optional<os::NamedLock> logLock(std::in_place, "qxStdOutWriteLock");
+  logLock->lock();
+  {
+    std::ifstream reader(fifo, std::ios::binary);
+    std::string picture((std::istreambuf_iterator<char>(reader)), {});
+    EXPECT_EQ(picture.size(), 248u * 250u);
+  }
+  ASSERT_TRUE(qxhost.AwaitLine("frame 0: OK"));
+  ASSERT_TRUE(qxhost.AwaitThreadAsleepIn(SYS_fcntl));
+  qxhost.Interrupt();
+  logLock.reset();
+  EXPECT_EQ(qxhost.Finish(), 1);
+  EXPECT_THAT(qxhost.Errors(), EndsWith("qxhost: interrupted\n"));
 }
 
 // The first holds the lock while its write to a standard error that nobody reads blocks.

@@ -104,6 +104,14 @@ std::string FailureRemark(const std::string& name, std::error_code error) {
   return name.empty() ? "(empty)" : "";
 }
 
+// The system's reason, or what stands for one.
+std::string FailureReason(const std::string& name, std::error_code error) {
+  if (name.empty()) return "no file is named";
+  if (!error) return "the file is empty";
+  if (error == std::errc::not_supported) return "it is not a plain file";
+  return error.message();
+}
+
 }  // namespace
 
 // Every mode comes down to bytes that repeat.
@@ -172,9 +180,12 @@ int MemoryInit::MemoryInitPatternLoad(CalledMethod method) {
     const std::optional<std::string> pattern =
         os::ReadPlainFile(name, &error, os::kLargestStoredFile);
     if (!pattern || pattern->empty()) {
-      return ReportError(log_, kFunction, kErrFileAccess,
-                         sprintfToString("Failed to load memory init pattern(file name: '%s'%s)",
-                                         name.c_str(), FailureRemark(name, error).c_str()));
+      return ReportError(
+          log_, kFunction, kErrFileAccess,
+          sprintfToString("Failed to load memory init pattern(file name: '%s'%s): %s; set "
+                          "MemoryInitPatternFileName to a plain file that holds the pattern",
+                          name.c_str(), FailureRemark(name, error).c_str(),
+                          FailureReason(name, error).c_str()));
     }
     method.EntryAt(kPattern).WriteBinary(pattern->data(), pattern->size());
     return kNoError;

@@ -44,12 +44,20 @@ void RequestMethods::EndWaits() {
 }
 
 int RequestMethods::ImageRequestSingle(int controlNumber) {
+  constexpr char kFunction[] = "qx::CDriver::ImageRequestSingle";
   try {
     // A number beyond the positions must not wrap around to some control.
     const bool isPosition = controlNumber >= 0 && controlNumber < kLowestFreeIndex;
     const CComponentRef entry =
         isPosition ? lists_.requestControls.Child(static_cast<EntryIndex>(controlNumber))
                    : CComponentRef{};
+    if (!entry.IsValid()) {
+      return ReportError(
+          log_, kFunction, kErrInvalidListID,
+          sprintfToString("There is no request control %d: ImagingSubsystem/ImageRequestCtrl "
+                          "holds %d, numbered from 0",
+                          controlNumber, lists_.requestControls.EntryCount()));
+    }
     const CComponentRef control = entry.Contents();
     // Else a load could delete the setting under the request, or leave it without its values.
     const std::shared_lock keep(chain_.Owner().Settings().ReplacementLock());
@@ -58,15 +66,30 @@ int RequestMethods::ImageRequestSingle(int controlNumber) {
     return mode == TImageRequestControlMode::kUpdateBufferLayout ? UpdateBufferLayout(control)
                                                                  : QueueCapture(control);
   } catch (const Eqx& error) {
-    return ReportError(log_, "qx::CDriver::ImageRequestSingle", error.getErrorCode(),
+    return ReportError(log_, kFunction, error.getErrorCode(),
                        sprintfToString("RequestControl %d. An exception occurred: %s(%d)",
                                        controlNumber, error.what(), error.getErrorCode()));
   }
 }
 
 int RequestMethods::QueueCapture(CComponentRef control) {
-  CProcHead* const request = requests_.GetFreeRequest(
-      control.EntryAt(request_control_entry::kRequestToUse).ReadInt(), TRequestState::kWaiting);
+  const int wanted = control.EntryAt(request_control_entry::kRequestToUse).ReadInt();
+  CProcHead* request = nullptr;
+  try {
+    request = requests_.GetFreeRequest(wanted, TRequestState::kWaiting);
+  } catch (const Eqx& error) {
+    // Named as the user sets it; a negative number lets the driver choose.
+    const int code = error.getErrorCode();
+    if (code != kErrInvalidRequestNumber && code != kErrRequestInUse) throw;
+    const std::string setting = sprintfToString(
+        "ImagingSubsystem/ImageRequestCtrl/%s/RequestToUse is %d", control.Name().c_str(), wanted);
+    return ReportError(log_, "qx::CDriver::ImageRequestSingle", code,
+                       setting + (code == kErrInvalidRequestNumber
+                                      ? ", which names no request: set it below "
+                                        "System/RequestCount, or to -1 to let the driver choose"
+                                      : ", and that request is still in use: unlock it first, or "
+                                        "set -1 to let the driver choose"));
+  }
   if (!request) return kErrNoFreeRequest;
 
   int code = kNoError;

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "os/file_descriptor.h"
 #include "runtime/paths.h"
@@ -102,11 +104,14 @@ int CCameraContainer::LoadCameraFromXML(CComponentRef base, const std::string& b
   const std::string path = folder_ + baseName + kXmlFileExtension;
   // Only a test, which must not wait for the writer of a FIFO: the loads below read no more than a
   // plain file.
-  if (!os::FileDescriptor(path, O_RDONLY | O_NONBLOCK)) {
+  if (const os::FileDescriptor test(path, O_RDONLY | O_NONBLOCK); !test) {
+    const std::string reason = std::strerror(errno);
     Log().writeError(
         "%s: Cannot open/access file %s for reading to update camera description %s.\n", kFunction,
         path.c_str(), baseName.c_str());
-    return SetLastError(kErrFileAccess, "Cannot read " + path);
+    return SetLastError(kErrFileAccess,
+                        "Cannot read " + path + ": " + reason +
+                            "; put the file back, or export the description to write it anew");
   }
   CComponentRef stored;
   int result = kNoError;

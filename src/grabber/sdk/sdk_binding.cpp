@@ -111,7 +111,7 @@ void ClearUnpairedLine(const SnapRequest& request, const SnapShape& shape) {
 CQxSDK::CQxSDK(const std::string& libraryName, LogMsgWriter& log,
                const std::string& initFunctionName)
     : log_(log), library_(std::make_unique<CLibraryLoader>(libraryName)) {
-  if (!library_->IsLoaded()) throw ELibraryNotFound(libraryName);
+  if (!library_->IsLoaded()) throw ELibraryNotFound(libraryName, library_->LoadError());
   ResolveFunctions(initFunctionName);
 }
 

@@ -6,7 +6,8 @@
 // Any thread may write. A message that reaches standard output or a shown debugger output is
 // written whole under the machine-wide output lock, and one to a file under the lock of the log
 // file, inside the output lock where both are taken; a disabled level takes no lock and formats
-// nothing. A signal ends a wait for the output lock, and drops the message.
+// nothing. A signal ends a wait for the output lock, or a write to the shown debugger output that
+// waits for its reader, and drops the message (see os::WriteDebugOutput).
 #pragma once
 
 #include <cstdarg>

@@ -83,11 +83,11 @@ TEST_F(MemoryInitTest, LoadsItsPatternOnlyFromAPlainFileWithContents) {
   EXPECT_EQ(load(Home() / "pattern"), 0);
 
   const std::pair<std::string, const char*> kFailures[] = {
-      {"", "(file name: ''(empty))"},
-      {Home() / "absent", "absent')"},
-      {Home() / "empty", "empty', fread failed)"},
-      {Home(), "', fread failed)"},
-      {"/dev/zero", "', fread failed)"},
+      {"", "(file name: ''(empty)): no file is named; set MemoryInitPatternFileName"},
+      {Home() / "absent", "absent'): No such file or directory; set MemoryInitPatternFileName"},
+      {Home() / "empty", "empty', fread failed): the file is empty"},
+      {Home(), "', fread failed): Is a directory"},
+      {"/dev/zero", "', fread failed): it is not a plain file"},
   };
   for (const auto& [name, text] : kFailures) {
     EXPECT_EQ(load(name), -2143) << name;

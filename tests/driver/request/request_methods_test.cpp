@@ -52,12 +52,23 @@ TEST(RequestMethods, RefuseWhatDoesNotExistOrIsInUse) {
   }
   EXPECT_EQ(driver.Wait(1), -2144);
   EXPECT_EQ(driver.Call("ImageRequestWaitFor", 0), -2113);
-  for (const int control : {1, -1, 65536}) EXPECT_LT(driver.Single(control), 0) << control;
+  for (const int control : {1, -1, 65536}) {
+    EXPECT_EQ(driver.Single(control), -2020) << control;
+    EXPECT_THAT(host::LastErrorText(-2020),
+                HasSubstr("There is no request control " + std::to_string(control) +
+                          ": ImagingSubsystem/ImageRequestCtrl holds 1, numbered from 0"));
+  }
 
+  // Named as the user sets them.
   driver.Control()["RequestToUse"].Set(0);
   EXPECT_EQ(driver.Single(), -2137);
-  EXPECT_EQ(host::LastErrorText(-2137),
-            "RequestControl 0. An exception occurred: Request 0 is already in use(-2137)");
+  EXPECT_THAT(host::LastErrorText(-2137),
+              HasSubstr("/RequestToUse is 0, and that request is still in use: unlock it first"));
+  driver.Control()["RequestToUse"].Set(99);
+  EXPECT_EQ(driver.Single(), -2116);
+  EXPECT_THAT(host::LastErrorText(-2116),
+              HasSubstr("/RequestToUse is 99, which names no request: set it below "
+                        "System/RequestCount, or to -1"));
   driver.Control()["RequestToUse"].Set(3);
   EXPECT_EQ(driver.Single(), 3);
 }

@@ -65,8 +65,14 @@ std::optional<std::string_view> NextLine(std::string_view& text) {
 // Only a plain file is read: a FIFO would block the open, a device might never end.
 int ReadColumns(const std::string& fileName, int maxRows, Columns& columns,
                 const LogMsgWriter& log) {
-  const std::optional<std::string> content = os::ReadPlainFile(fileName, nullptr, kLargestFile);
-  if (!content) return Refuse(log, kErrFileNotFound, kCannotOpen, fileName);
+  std::error_code error;
+  const std::optional<std::string> content = os::ReadPlainFile(fileName, &error, kLargestFile);
+  if (!content) {
+    const std::string reason =
+        error == std::errc::not_supported ? "it is not a plain file" : error.message();
+    return Refuse(log, kErrFileNotFound, kCannotOpen,
+                  fileName + ": " + reason + "; set FileName to a .csv file that can be read");
+  }
   std::string_view text = *content;
   while (std::ssize(columns.front()) < maxRows) {
     const std::optional<std::string_view> line = NextLine(text);
