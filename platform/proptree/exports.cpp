@@ -91,7 +91,8 @@ int WriteAs(Caller caller, HComponent property, ValueBlock values, int index, Wr
             std::size_t blockSize) {
   return Guarded([&] {
     Checked(values);
-    if (mode != WriteMode::kBlock) return WriteValues(property, values, index, caller);
+    if (mode == WriteMode::kValues) return WriteValues(property, values, index, caller);
+    if (mode != WriteMode::kBlock) throw Failure{kErrInvalidInputParameter, "Unknown write mode"};
     if (values.type != ValueType::kString || values.count != 1) {
       throw Failure{kErrInvalidInputParameter, "A block is written as one string value"};
     }
