@@ -6,7 +6,9 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "proptree/call_gate.h"
 #include "proptree/derivation.h"
 #include "proptree/failure.h"
 #include "proptree/info.h"
@@ -392,20 +394,35 @@ int qxPropHostSetValueCount(HComponent property, std::uint32_t count) {
 int qxPropCallMethod(HComponent handle, UParam* params, std::size_t paramCount,
                      std::intptr_t* result) {
   return GuardedInto(result, [&] {
-    MethodFunction function = nullptr;
-    UParam context;
-    {
-      const LockedStore store;
-      const Method& method = store->GetMethod(handle);
-      const auto refuse = [&](int code, const char* reason) {
-        throw Failure{code, "Method '" + method.name + "' " + reason};
-      };
-      if (!method.Has(kReadable)) refuse(kErrNoReadRights, "may not be called");
-      if (!method.function) refuse(kErrMethodPtrInvalid, "has no function");
-      function = method.function;
-      context = method.context;
+    LockedStore store;
+    Method& method = store->GetMethod(handle);
+    const auto refuse = [&](int code, const char* reason) {
+      throw Failure{code, "Method '" + method.name + "' " + reason};
+    };
+    if (!method.Has(kReadable)) refuse(kErrNoReadRights, "may not be called");
+    if (!method.function) refuse(kErrMethodPtrInvalid, "has no function");
+    const GatedCall gated(store, method);
+    gated.Require(method);
+    const MethodFunction function = method.function;
+    const UParam context = method.context;
+    std::intptr_t value = 0;
+    store.WhileUnlocked([&] { value = function(handle, paramCount, &context, 1, params); });
+    return value;
+  });
+}
+
+int qxPropCloseLists(const HComponent* lists, std::size_t count) {
+  return Guarded([&] {
+    LockedStore store;
+    std::vector<List*> closing;
+    for (const HComponent handle : Array(lists, count)) {
+      List& list = store->GetList(handle);
+      if (RootLevelList(list) != &list || list.id == ListTable::kRootId) {
+        throw Failure{kErrUnsupportedOperation, "List '" + list.name + "' is no list of the root"};
+      }
+      closing.push_back(&list);
     }
-    return function(handle, paramCount, &context, 1, params);
+    CloseGates(store, closing);
   });
 }
 
