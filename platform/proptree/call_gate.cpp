@@ -30,7 +30,8 @@ CallGate& GateOf(List& list) {
 
 }  // namespace
 
-GatedCall::GatedCall(LockedStore& store, Component& component) : store_(store) {
+GatedCall::GatedCall(LockedStore& store, Component& component, bool endsLocked)
+    : store_(*store), endsLocked_(endsLocked) {
   List* list = RootLevelList(component);
   if (!list) {
     entered_ = true;
@@ -47,7 +48,14 @@ GatedCall::~GatedCall() {
   if (!gate_) return;
   enteredGates.pop_back();
   --gate_->inside;
-  if (gate_->state == State::kClosing) store_->callsLeft.notify_all();
+  if (gate_->state == State::kOpen) return;
+  // Under the lock, so that the close cannot miss it between looking and waiting.
+  if (endsLocked_) {
+    store_.callsLeft.notify_all();
+  } else {
+    const LockedStore store;
+    store->callsLeft.notify_all();
+  }
 }
 
 void GatedCall::Require(const Component& component) const {

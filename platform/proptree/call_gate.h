@@ -1,8 +1,9 @@
 // Counts the calls of methods, handlers and callbacks below each list of the root, so that a close
 // of such a list can let those in flight finish and keep new ones out, before the owner of their
-// code takes it away. Guarded by the store's lock, under which a call is entered and left.
+// code takes it away. A call is entered under the store's lock, and may end outside it.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <span>
 #include <thread>
@@ -14,17 +15,18 @@ namespace qx::proptree {
 struct CallGate {
   enum class State { kOpen, kClosing, kClosed };
 
-  State state = State::kOpen;
-  std::thread::id closer;  // Once it is no longer open.
-  int inside = 0;          // Calls in flight, on all threads.
+  std::atomic<State> state = State::kOpen;  // Changed under the lock.
+  std::thread::id closer;                   // Set under the lock before the state leaves kOpen.
+  std::atomic<int> inside = 0;              // Calls in flight, on all threads.
 };
 
-// One call of foreign code found at or below `component`. It is counted from here to its end,
-// unless the gate refuses it: while a close waits, only the closing thread and threads that are
-// inside another call may enter; once it has closed, only the closing thread.
+// One call of foreign code found at or below `component`, entered under the lock. It is counted
+// from here to its end, unless the gate refuses it: while a close waits, only the closing thread
+// and threads that are inside another call may enter; once it has closed, only the closing thread.
 class [[nodiscard]] GatedCall {
  public:
-  GatedCall(LockedStore& store, Component& component);
+  // `endsLocked` says whether this thread holds the lock again when the call ends.
+  GatedCall(LockedStore& store, Component& component, bool endsLocked = true);
   ~GatedCall();
   GatedCall(const GatedCall&) = delete;
   GatedCall& operator=(const GatedCall&) = delete;
@@ -34,8 +36,9 @@ class [[nodiscard]] GatedCall {
   void Require(const Component& component) const;
 
  private:
-  LockedStore& store_;
-  std::shared_ptr<CallGate> gate_;
+  Store& store_;
+  const bool endsLocked_;
+  std::shared_ptr<CallGate> gate_;  // Kept for the call, even if the list goes.
   bool entered_ = false;
 };
 

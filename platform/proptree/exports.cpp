@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -394,20 +395,23 @@ int qxPropHostSetValueCount(HComponent property, std::uint32_t count) {
 int qxPropCallMethod(HComponent handle, UParam* params, std::size_t paramCount,
                      std::intptr_t* result) {
   return GuardedInto(result, [&] {
-    LockedStore store;
-    Method& method = store->GetMethod(handle);
-    const auto refuse = [&](int code, const char* reason) {
-      throw Failure{code, "Method '" + method.name + "' " + reason};
-    };
-    if (!method.Has(kReadable)) refuse(kErrNoReadRights, "may not be called");
-    if (!method.function) refuse(kErrMethodPtrInvalid, "has no function");
-    const GatedCall gated(store, method);
-    gated.Require(method);
-    const MethodFunction function = method.function;
-    const UParam context = method.context;
-    std::intptr_t value = 0;
-    store.WhileUnlocked([&] { value = function(handle, paramCount, &context, 1, params); });
-    return value;
+    MethodFunction function = nullptr;
+    UParam context;
+    std::optional<GatedCall> gated;  // Ends after the call, outside the lock.
+    {
+      LockedStore store;
+      Method& method = store->GetMethod(handle);
+      const auto refuse = [&](int code, const char* reason) {
+        throw Failure{code, "Method '" + method.name + "' " + reason};
+      };
+      if (!method.Has(kReadable)) refuse(kErrNoReadRights, "may not be called");
+      if (!method.function) refuse(kErrMethodPtrInvalid, "has no function");
+      gated.emplace(store, method, false);
+      gated->Require(method);
+      function = method.function;
+      context = method.context;
+    }
+    return function(handle, paramCount, &context, 1, params);
   });
 }
 
