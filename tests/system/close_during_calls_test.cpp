@@ -63,7 +63,7 @@ void Ignoring(const std::function<void()>& action) {
 class CloseDuringCalls : public SystemTest {
  protected:
   static constexpr int kCallers = 8;
-  static constexpr int kRounds = 12;
+  static constexpr int kRounds = 20;
 
   // One kind of call per caller, so that every kind is in flight at each close.
   static void Call(int caller, const Handles& device) {
