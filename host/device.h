@@ -1,5 +1,10 @@
 // An open device: its tree, and the cycle of requesting, waiting for and unlocking frames. Any
-// number of threads may use it at once. Destroying it closes the device.
+// number of threads may use it at once. Destroying it closes the device, while other threads may
+// still call into the device through its components: the calls that they are inside of finish,
+// a wait for a frame or an event ending as abandoned, and nothing is freed under them. A call that
+// comes once the close has begun answers the dead-handle code: a method kErrComponentIDInvalid,
+// and everything once the device's lists are gone; until then values can still be read and
+// written, but none of the driver's handlers and callbacks runs for them.
 #pragma once
 
 #include <atomic>

@@ -70,6 +70,14 @@ QX_EXPORT int qxPropUnregisterComponent(HComponent entry);
 // Destroys a list, registered or not, and all below it. Lists derived from it keep what they show.
 QX_EXPORT int qxPropDeleteList(HComponent list);
 
+// Closes lists of the root, or lists without a parent, ahead of their deletion, so that their owner
+// may take away what their methods, handlers and callbacks use. From now on these run on the
+// calling thread; elsewhere only within a call that is already in flight, and not at all once this
+// has returned. A method that does not run answers kErrComponentIDInvalid, and a handler or
+// callback that does not run is left out as a deleted one is. Returns once no other thread is
+// inside one of them. Values can still be read and written until the lists are deleted.
+QX_EXPORT int qxPropCloseLists(const HComponent* lists, std::size_t count);
+
 // Looks for a name below `list`, nearer levels first. `depth` is the number of further levels to
 // search, or -1 for all. An absent name succeeds and gives kInvalidHandle.
 QX_EXPORT int qxPropFindComponent(HComponent* found, HComponent list, const char* name,

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "proptree/call_gate.h"
 #include "proptree/failure.h"
 #include "proptree/thread_state.h"
 
@@ -51,7 +52,10 @@ Property& ForEachCallback(LockedStore& store, Property& start, CallbackKind kind
     if (found == store->callbacks.end() || found->second.function.kind != kind) continue;
     const Callback callback = found->second;
     const ComponentId id = property->Id();
-    store.WhileUnlocked([&] { call(handle, callback, id.handle); });
+    // Those of a list that is being closed are left out for others, as handlers are.
+    if (const GatedCall gated(store, *property); gated.Entered()) {
+      store.WhileUnlocked([&] { call(handle, callback, id.handle); });
+    }
     property = &store->GetProperty(id);
   }
   return *property;

@@ -15,6 +15,7 @@
 namespace qx::proptree {
 
 class ListTable;
+struct CallGate;
 struct List;
 
 // The position part of a list's contents handle; no entry can have it.
@@ -107,6 +108,8 @@ struct List : Component {
   ListTable& table;
   const ListId id;
   std::vector<std::unique_ptr<Component>> entries;  // By position; null in the gaps.
+  // Only a list of the root, or one without a parent, counts the calls below it.
+  std::shared_ptr<CallGate> gate;
 };
 
 inline const List* AsList(const Component& component) {

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "proptree/call_gate.h"
 #include "proptree/derivation.h"
 #include "proptree/failure.h"
 #include "proptree/info.h"
@@ -98,7 +101,8 @@ int WriteAs(Caller caller, HComponent property, ValueBlock values, int index, Wr
             std::size_t blockSize) {
   return Guarded([&] {
     Checked(values);
-    if (mode != WriteMode::kBlock) return WriteValues(property, values, index, caller);
+    if (mode == WriteMode::kValues) return WriteValues(property, values, index, caller);
+    if (mode != WriteMode::kBlock) throw Failure{kErrInvalidInputParameter, "Unknown write mode"};
     if (values.type != ValueType::kString || values.count != 1) {
       throw Failure{kErrInvalidInputParameter, "A block is written as one string value"};
     }
@@ -443,18 +447,36 @@ int qxPropCallMethod(HComponent handle, UParam* params, std::size_t paramCount,
   return GuardedInto(result, [&] {
     MethodFunction function = nullptr;
     UParam context;
+    std::optional<GatedCall> gated;  // Ends after the call, outside the lock.
     {
-      const LockedStore store;
-      const Method& method = store->GetMethod(handle);
+      LockedStore store;
+      Method& method = store->GetMethod(handle);
       const auto refuse = [&](int code, const char* reason) {
         throw Failure{code, "Method '" + method.name + "' " + reason};
       };
       if (!method.Has(kReadable)) refuse(kErrNoReadRights, "may not be called");
       if (!method.function) refuse(kErrMethodPtrInvalid, "has no function");
+      gated.emplace(store, method, false);
+      gated->Require(method);
       function = method.function;
       context = method.context;
     }
     return function(handle, paramCount, &context, 1, params);
+  });
+}
+
+int qxPropCloseLists(const HComponent* lists, std::size_t count) {
+  return Guarded([&] {
+    LockedStore store;
+    std::vector<List*> closing;
+    for (const HComponent handle : Array(lists, count)) {
+      List& list = store->GetList(handle);
+      if (RootLevelList(list) != &list || list.id == ListTable::kRootId) {
+        throw Failure{kErrUnsupportedOperation, "List '" + list.name + "' is no list of the root"};
+      }
+      closing.push_back(&list);
+    }
+    CloseGates(store, closing);
   });
 }
 

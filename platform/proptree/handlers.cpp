@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "proptree/call_gate.h"
+
 namespace qx::proptree {
 namespace {
 
@@ -43,9 +45,12 @@ const Component* FirstHolder(const Component& component) {
 }
 
 void Invoke(LockedStore& store, const HandlerCall& call) {
-  const auto* method = static_cast<const Method*>(store->Find(call.method));
+  auto* method = static_cast<Method*>(store->Find(call.method));
   const Component* component = store->Find(call.component);
   if (!method || !method->function || !component) return;
+  // Like a deleted one, a handler of a list that is being closed does not run for others.
+  const GatedCall gated(store, *method);
+  if (!gated.Entered()) return;
   const MethodFunction function = method->function;
   const UParam context = method->context;
   UParam parameter = UParam::Handle(component->Handle());

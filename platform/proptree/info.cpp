@@ -37,21 +37,37 @@ ParamTag TagOfKept(InfoItem item) {
   throw Failure{kErrUnsupportedParameter, Label(item) + " does not support this access"};
 }
 
-// The parameters of one query. The item says what each is, so their tags are not looked at.
+// The parameters of one query. Each is looked at only through the kind that the item expects,
+// so that a number is never taken for a text's address.
 struct Parameters {
-  UValue operator[](std::size_t index) const {
-    if (index >= records.size())
-      throw Failure{kErrWrongParamCount, Label(item) + " lacks a parameter"};
-    const UParam& record = records[index];
+  UValue Number(std::size_t index) const {
+    const UParam& record = At(index, ParamTag::kInt, ParamTag::kInt64);
     return record.tag == ParamTag::kInt ? Normalized(record.value, ValueType::kInt) : record.value;
   }
-  const char* FirstText() const {
-    const char* text = (*this)[0].As<const char*>();
+  const char* Text(std::size_t index) const {
+    const char* text = At(index, ParamTag::kString).value.As<const char*>();
     return text ? text : "";
+  }
+  // The first, as a kept item of that kind other than a text holds it.
+  UValue Kept(ParamTag tag) const {
+    return tag == ParamTag::kPointer ? At(0, ParamTag::kPointer).value : Number(0);
   }
 
   InfoItem item;
   std::span<const UParam> records;
+
+ private:
+  const UParam& At(std::size_t index, ParamTag tag, ParamTag other = ParamTag::kNone) const {
+    if (index >= records.size())
+      throw Failure{kErrWrongParamCount, Label(item) + " lacks a parameter"};
+    const UParam& record = records[index];
+    if (record.tag != tag && (other == ParamTag::kNone || record.tag != other)) {
+      throw Failure{kErrInvalidInputParameter, Label(item) + " takes no parameter of kind " +
+                                                   std::to_string(static_cast<int>(record.tag)) +
+                                                   " in place " + std::to_string(index)};
+    }
+    return record;
+  }
 };
 
 UParam HandleOf(const Component* component) {
@@ -98,7 +114,7 @@ void SetMuted(LockedStore& store, Component& component, bool muted) {
 UParam GetInfo(HComponent handle, InfoItem item, std::span<const UParam> records) {
   const Parameters params{item, records};
   if (item == InfoItem::kBlockSize) {
-    const int index = records.empty() ? 0 : params[0].As<int>();
+    const int index = records.empty() ? 0 : params.Number(0).As<int>();
     return UParam::Int64(std::ssize(*ReadBlock(handle, index, Caller::kDriver)));
   }
 
@@ -119,7 +135,7 @@ UParam GetInfo(HComponent handle, InfoItem item, std::span<const UParam> records
     case InfoItem::kDictionarySize:
       return Number(store->GetProperty(handle).Choices().Entries().size());
     case InfoItem::kChild:
-      return HandleOf(ChildOf(list(), params.FirstText()));
+      return HandleOf(ChildOf(list(), params.Text(0)));
     case InfoItem::kName:
       return UParam::String(TextLoan().Lend(MakeText(component.name)));
     case InfoItem::kEntryCount:
@@ -137,7 +153,7 @@ UParam GetInfo(HComponent handle, InfoItem item, std::span<const UParam> records
     case InfoItem::kType:
       return UParam::Int(static_cast<int>(component.type));
     case InfoItem::kHasChild:
-      return UParam::Int(list().Find(params.FirstText()) != nullptr);
+      return UParam::Int(list().Find(params.Text(0)) != nullptr);
     case InfoItem::kValueOwner:
       return HandleOf(ValueOwnerOf(component));
     case InfoItem::kHandlersMuted:
@@ -156,19 +172,19 @@ UParam GetInfo(HComponent handle, InfoItem item, std::span<const UParam> records
 void SetInfo(HComponent handle, InfoItem item, std::span<const UParam> records) {
   const Parameters params{item, records};
   if (item == InfoItem::kValueCount) {
-    return ResizeProperty(handle, params[0].As<std::int64_t>(), Caller::kDriver);
+    return ResizeProperty(handle, params.Number(0).As<std::int64_t>(), Caller::kDriver);
   }
 
   LockedStore store;
   Component& component = store->Get(handle);
   if (item == InfoItem::kFlags) {
-    component.SetFlags(params[1].As<ComponentFlags>(), params[0].As<bool>());
+    component.SetFlags(params.Number(1).As<ComponentFlags>(), params.Number(0).As<bool>());
   } else if (item == InfoItem::kHandlersMuted) {
-    SetMuted(store, component, params[0].As<bool>());
-  } else if (TagOfKept(item) == ParamTag::kString) {
-    component.attributes[item] = {.text = MakeText(params.FirstText())};
+    SetMuted(store, component, params.Number(0).As<bool>());
+  } else if (const ParamTag tag = TagOfKept(item); tag == ParamTag::kString) {
+    component.attributes[item] = {.text = MakeText(params.Text(0))};
   } else {
-    component.attributes[item] = {params[0]};
+    component.attributes[item] = {params.Kept(tag)};
   }
 }
 

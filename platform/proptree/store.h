@@ -2,6 +2,7 @@
 // The lock is never held while a method, handler or callback runs.
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,8 @@ class Store {
   std::map<ListId, std::unique_ptr<Component>> parentless;
   std::map<HCallback, Callback> callbacks;
   HCallback lastCallback = 0;
+  // Told whenever a call leaves a list whose close is waiting for it.
+  std::condition_variable callsLeft;
 
  private:
   friend class LockedStore;
@@ -71,6 +74,13 @@ class LockedStore {
     lock_.lock();
   }
   bool WasLeft() const { return wasLeft_; }
+
+  // Leaves the lock until `done` holds. Afterwards every reference must be looked up again.
+  template <typename Predicate>
+  void Wait(std::condition_variable& condition, const Predicate& done) {
+    wasLeft_ = true;
+    condition.wait(lock_, done);
+  }
 
  private:
   Store& store_;

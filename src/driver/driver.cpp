@@ -54,9 +54,18 @@ int DeleteDriverInstance(HComponent driverData) {
                                         .Child(driver_data_entry::kMethods)
                                         .Child(method_entry::kGetInstance);
   const std::unique_ptr<CDriver> driver(static_cast<CDriver*>(getInstance.MethodContext()));
+  if (!driver) return kNoError;
+  driver->EndCalls();
   // The worker calls virtual operations, so it must have left before the first destructor begins.
-  if (driver) driver->StopWorkerThread();
+  driver->StopWorkerThread();
   return kNoError;
+}
+
+void CDriver::EndCalls() {
+  // A call inside a wait would otherwise hold the close up until its time ran out.
+  requestMethods_->EndWaits();
+  if (events_) events_->EndWaits();
+  tree_->CloseLists();
 }
 
 void CDriver::CreateRecommendedListsForUIs() {

@@ -171,6 +171,9 @@ class CDriver {
   friend int DeleteDriverInstance(HComponent driverData);
 
   void CompleteInstallation(CImageLayout2D& layout, bool autoDelete, bool addUse) const;
+  // The first step of a close: ends the waits for results, lets the calls that other threads are
+  // inside of finish, and keeps out new ones.
+  void EndCalls();
 
   DeviceBase& device_;
   DriverLists lists_;

@@ -123,6 +123,11 @@ DriverTree::DriverTree(CDriver& driver, const DeviceBase& device, DriverLists& l
   CreateTemplates();
 }
 
+void DriverTree::CloseLists() const {
+  const HComponent lists[] = {top_.Get().Handle(), hidden_.Get().Handle()};
+  top_.Get().Check(qxPropCloseLists(lists, std::size(lists)));
+}
+
 void DriverTree::CreateTemplates() {
   const CComponentRef hidden = lists_.hidden;
   lists_.imageTemplate = CreateImageBufferList(hidden);

@@ -27,6 +27,9 @@ class DriverTree {
   // The paths that every device recommends.
   static std::vector<std::string> RecommendedLists();
   void CreateRecommendedListsForUIs(std::span<const std::string> paths) const;
+  // Closes the lists of the root, and returns once no other thread is inside one of their methods,
+  // handlers or callbacks. From then on those run only on this thread.
+  void CloseLists() const;
 
  private:
   // A list in the root of the tree, which is deleted with this object.

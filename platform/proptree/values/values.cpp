@@ -69,6 +69,11 @@ Text ReadText(const Property& property, int index, std::string_view format) {
   return text;
 }
 
+// How many values a write from the first may reach.
+std::size_t Room(const Property& property) {
+  return property.Has(kGrowable) ? Property::kMaxCount : property.Count();
+}
+
 // Hands `use` the block as values of the property; a single one stays off the heap.
 template <typename Use>
 void WithImported(const Property& property, ValueBlock block, const Use& use) {
@@ -93,8 +98,7 @@ void Write(LockedStore& store, Property& target, std::span<const Value> values, 
            Caller caller) {
   if (values.empty()) return;
   const auto check = [&](const Property& property) {
-    RequireRange(property, index, values.size(),
-                 property.Has(kGrowable) ? Property::kMaxCount : property.Count());
+    RequireRange(property, index, values.size(), Room(property));
     if (index >= 0) CheckValues(property, values, caller);
   };
   check(target);
@@ -144,6 +148,8 @@ Text ReadAsText(HComponent handle, int index, std::string_view format) {
 void WriteValues(HComponent handle, ValueBlock block, int index, Caller caller) {
   LockedStore store;
   Property& property = OpenForWriting(store, handle, index, caller);
+  // Before a slot is read: the count is only the caller's word for how many it filled.
+  if (block.count > 0) RequireRange(property, index, block.count, Room(property));
   WithImported(property, block, [&](std::span<const Value> values) {
     Write(store, property, values, index, caller);
   });
@@ -160,6 +166,7 @@ void WriteBlock(HComponent handle, std::string_view bytes, int index, Caller cal
 void ValidateValues(HComponent handle, ValueBlock block) {
   const LockedStore store;
   const Property& property = store->GetProperty(handle);
+  if (block.count > 0) RequireRange(property, 0, block.count, Room(property));
   WithImported(property, block, [&](std::span<const Value> values) {
     CheckValues(property, values, Caller::kHost);
   });

@@ -26,6 +26,8 @@ class EventSubsystem {
                  std::function<int()> onSettingsChanged);
   // Ends every wait with kErrWaitAbandoned first.
   ~EventSubsystem();
+  // Ends every wait with kErrWaitAbandoned, from now on.
+  void EndWaits() { closing_.Set(); }
 
   const LogMsgWriter& Log() const { return log_; }
 

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
+#include <utility>
 
 #include "platform/proptree/tree_fixture.h"
 
@@ -186,6 +189,93 @@ TEST_F(Threads, WriteDeriveAndDeleteSideBySide) {
   }
   EXPECT_EQ(baseCalls, kThreads * kRounds);
   EXPECT_EQ(Read(counter), kThreads * kRounds);
+}
+
+// The code of a list of the root that is closed while one of its methods runs elsewhere.
+struct ClosedCode {
+  HComponent value = kInvalidHandle;
+  std::promise<void> inside;
+  std::shared_future<void> release;
+  std::atomic<int> handlerRuns = 0;
+  std::atomic<int> callbackRuns = 0;
+};
+
+ClosedCode& CodeIn(const UParam* context) { return *context->value.As<ClosedCode*>(); }
+
+TEST_F(Threads, AClosedListLetsCallsInFlightFinishAndKeepsNewOnesOut) {
+  const HComponent device = AddList(kRootHandle, "Device");
+  std::promise<void> release;
+  ClosedCode code{.value = AddInt(device, "Value"), .release = release.get_future().share()};
+  const UParam context = UParam::Pointer(&code);
+  const auto addMethod = [&](const char* name, MethodFunction function) {
+    HComponent method = kInvalidHandle;
+    Ok(qxPropCreateMethod(device, name, function, context, kReadable, kAnyIndex, &method));
+    return method;
+  };
+  // Tells that it is inside, and writes the value once it is let go.
+  const HComponent blocking = addMethod(
+      "Block@i", [](HComponent, std::size_t, const UParam* context, std::size_t, UParam*) {
+        CodeIn(context).inside.set_value();
+        CodeIn(context).release.wait();
+        Write(CodeIn(context).value, 5);
+        return std::intptr_t{1};
+      });
+  const HComponent probe =
+      addMethod("Probe@i", [](HComponent, std::size_t, const UParam*, std::size_t, UParam*) {
+        return std::intptr_t{7};
+      });
+  Ok(qxPropAttachChangedHandler(
+      code.value, addMethod("OnChange@ii", [](HComponent, std::size_t, const UParam* context,
+                                              std::size_t, UParam*) {
+        ++CodeIn(context).handlerRuns;
+        return std::intptr_t{0};
+      })));
+  const ReadCallback beforeRead = [](HComponent, std::size_t, const UParam* context, std::size_t) {
+    ++CodeIn(context).callbackRuns;
+    return 0;
+  };
+  HCallback callback = 0;
+  Ok(qxPropCreateCallback(beforeRead, context, &callback));
+  Ok(qxPropRegisterCallback(code.value, callback));
+  const auto call = [](HComponent method) {
+    std::intptr_t result = 0;
+    const int failure = qxPropCallMethod(method, nullptr, 0, &result);
+    return failure != kNoError ? failure : result;
+  };
+
+  auto inFlight = std::async(std::launch::async, call, blocking);
+  code.inside.get_future().wait();
+  auto closing = std::async(std::launch::async, [&] {
+    const HComponent lists[] = {device};
+    return std::pair(qxPropCloseLists(lists, 1), call(probe));  // its own calls still run
+  });
+  std::intptr_t refused = 0;
+  while ((refused = call(probe)) == 7) std::this_thread::yield();  // until the close has begun
+  EXPECT_EQ(refused, kErrComponentIDInvalid);
+  EXPECT_EQ(closing.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+  // Values stay, but handlers and callbacks do not run for a newcomer.
+  const int handlerRuns = code.handlerRuns;
+  const int callbackRuns = code.callbackRuns;
+  Write(code.value, 3);
+  EXPECT_EQ(Read(code.value), 3);
+  EXPECT_EQ(code.handlerRuns, handlerRuns);
+  EXPECT_EQ(code.callbackRuns, callbackRuns);
+
+  // The call in flight finishes, with the handler of its write, before the close returns.
+  release.set_value();
+  EXPECT_EQ(inFlight.get(), 1);
+  EXPECT_EQ(code.handlerRuns, handlerRuns + 1);
+  EXPECT_EQ(closing.get(), std::pair(int{kNoError}, std::intptr_t{7}));
+  EXPECT_EQ(call(probe), kErrComponentIDInvalid);
+
+  const HComponent notOfTheRoot[] = {list_};
+  EXPECT_EQ(qxPropCloseLists(notOfTheRoot, 1), kErrUnsupportedOperation);
+  const HComponent root[] = {kRootHandle};
+  EXPECT_EQ(qxPropCloseLists(root, 1), kErrUnsupportedOperation);
+  Ok(qxPropDeleteCallback(callback));
+  Ok(qxPropDeleteList(device));
+  EXPECT_EQ(call(probe), kErrInvalidListID);
 }
 
 }  // namespace

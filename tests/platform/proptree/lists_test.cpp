@@ -52,6 +52,81 @@ TEST_F(Lists, RefuseWhatWouldBreakTheTree) {
   Ok(qxPropDeleteList(derived));
 }
 
+// Each parameter is looked at as what the operation expects, and a count is checked against the
+// property before a slot is read: the one slot below stands for a buffer of any claimed size.
+TEST_F(Lists, RefuseParametersThatDoNotFit) {
+  const HComponent one = AddInt(list_, "One", 3);
+  const HComponent growable = AddProperty(list_, "Growable", ValueType::kInt, kSetting | kGrowable);
+  const HComponent text = AddProperty(list_, "Text", ValueType::kString);
+  UValue slot{7};
+  const auto get = [&](HComponent component, InfoItem item, std::vector<UParam> params) {
+    UParam result;
+    return qxPropGetComponentInfo(component, item, params.data(), params.size(), &result);
+  };
+  const auto set = [&](HComponent component, InfoItem item, std::vector<UParam> params) {
+    return qxPropSetComponentInfo(component, item, params.data(), params.size());
+  };
+  const auto write = [&](HComponent property, std::uint32_t count, int index = 0,
+                         WriteMode mode = WriteMode::kValues,
+                         decltype(&qxPropWriteValues) operation = qxPropWriteValues) {
+    return operation(property, {ValueType::kInt, count, &slot}, index, mode, 0);
+  };
+  const auto read = [&](HComponent property, std::uint32_t count, int index = 0) {
+    return qxPropReadValues(property, {ValueType::kInt, count, &slot}, index);
+  };
+  constexpr std::uint32_t kAll = 0xFFFFFFFF;
+  constexpr std::uint32_t kBeyondGrowth = (1u << 24) + 1;
+  const struct {
+    const char* what;
+    int code;
+    int expected;
+  } cases[] = {
+      {"a child's name given as a number", get(list_, kChild, {UParam::Int(5)}),
+       kErrInvalidInputParameter},
+      {"a name to look for given as a handle", get(list_, kHasChild, {UParam::Handle(one)}),
+       kErrInvalidInputParameter},
+      {"a child's name left out", get(list_, kChild, {}), kErrWrongParamCount},
+      {"a block's index given as a text", get(text, kBlockSize, {UParam::String("0")}),
+       kErrInvalidInputParameter},
+      {"a count given as a fraction", set(growable, kValueCount, {UParam::Double(2)}),
+       kErrInvalidInputParameter},
+      {"a flag mask given as a text", set(one, kFlags, {UParam::Int(1), UParam::String("4")}),
+       kErrInvalidInputParameter},
+      {"muting given as a pointer", set(list_, kHandlersMuted, {UParam::Pointer(this)}),
+       kErrInvalidInputParameter},
+      {"a document text given as a number", set(one, kDocString, {UParam::Int(9)}),
+       kErrInvalidInputParameter},
+      {"a user pointer given as a number", set(one, kUserPointer, {UParam::Int64(9)}),
+       kErrInvalidInputParameter},
+      {"a level given as a text", set(one, kLevel, {UParam::String("1")}),
+       kErrInvalidInputParameter},
+      {"16 M values into one fixed value", write(one, 1u << 24), kErrValIDOutOfBounds},
+      {"all counts into one fixed value, by the host",
+       write(one, kAll, 0, WriteMode::kValues, qxPropHostWriteValues), kErrValIDOutOfBounds},
+      {"two values into one fixed value", write(one, 2), kErrValIDOutOfBounds},
+      {"a value beyond the last fixed one", write(one, 1, 1), kErrValIDOutOfBounds},
+      {"more than a growable property can hold", write(growable, kBeyondGrowth),
+       kErrValIDOutOfBounds},
+      {"all counts into a growable property", write(growable, kAll), kErrValIDOutOfBounds},
+      {"two values into a limit", write(growable, 2, kMaxValue), kErrValIDOutOfBounds},
+      {"16 M values to validate against one",
+       qxPropValidateValues(one, {ValueType::kInt, 1u << 24, &slot}), kErrValIDOutOfBounds},
+      {"an undefined write mode", write(one, 1, 0, WriteMode{7}), kErrInvalidInputParameter},
+      {"no write mode", write(one, 1, 0, WriteMode{0}), kErrInvalidInputParameter},
+  };
+  for (const auto& each : cases) {
+    EXPECT_EQ(each.code, each.expected) << each.what;
+  }
+  // A write that is refused for its count answers as a read of that count does.
+  EXPECT_EQ(read(one, 1u << 24), kErrValIDOutOfBounds);
+  EXPECT_EQ(read(growable, kAll), kErrValIDOutOfBounds);
+
+  EXPECT_EQ(Read(one), 3);
+  EXPECT_EQ(Info<int>(growable, kValueCount), 1);
+  EXPECT_EQ(Info<ComponentFlags>(one, kFlags), kSetting);
+  EXPECT_EQ(Info<int>(list_, kHandlersMuted), 0);
+}
+
 TEST_F(Lists, DeadHandlesStayDead) {
   const HComponent inner = AddList(list_, "Inner");
   const HComponent property = AddInt(inner, "Value");

@@ -1,0 +1,52 @@
+// Counts the calls of methods, handlers and callbacks below each list of the root, so that a close
+// of such a list can let those in flight finish and keep new ones out, before the owner of their
+// code takes it away. A call is entered under the store's lock, and may end outside it.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <span>
+#include <thread>
+
+#include "proptree/store.h"
+
+namespace qx::proptree {
+
+struct CallGate {
+  enum class State { kOpen, kClosing, kClosed };
+
+  std::atomic<State> state = State::kOpen;  // Changed under the lock.
+  std::thread::id closer;                   // Set under the lock before the state leaves kOpen.
+  std::atomic<int> inside = 0;              // Calls in flight, on all threads.
+};
+
+// One call of foreign code found at or below `component`, entered under the lock. It is counted
+// from here to its end, unless the gate refuses it: while a close waits, only the closing thread
+// and threads that are inside another call may enter; once it has closed, only the closing thread.
+class [[nodiscard]] GatedCall {
+ public:
+  // `endsLocked` says whether this thread holds the lock again when the call ends.
+  GatedCall(LockedStore& store, Component& component, bool endsLocked = true);
+  ~GatedCall();
+  GatedCall(const GatedCall&) = delete;
+  GatedCall& operator=(const GatedCall&) = delete;
+
+  bool Entered() const { return entered_; }
+  // For a call that must answer: a dead-handle failure unless it entered.
+  void Require(const Component& component) const;
+
+ private:
+  Store& store_;
+  const bool endsLocked_;
+  std::shared_ptr<CallGate> gate_;  // Kept for the call, even if the list goes.
+  bool entered_ = false;
+};
+
+// The list of the root, or without a parent, that holds `component` or is `component`.
+List* RootLevelList(Component& component);
+
+// Closes the gates of these lists of the root, and returns once no other thread is inside a call
+// below one of them.
+void CloseGates(LockedStore& store, std::span<List* const> lists);
+
+}  // namespace qx::proptree
