@@ -67,6 +67,8 @@ class CqxSDKGrabberFuncObj : public CGrabberFuncObj {
   bool IsStray(std::uint32_t snapId) const;
   // Once a later snap has ended, no earlier one can.
   void ForgetStrays() { strays_.clear(); }
+  // Its outcome has come, and a snap ends once.
+  void ForgetStray(std::uint32_t snapId) { std::erase(strays_, snapId); }
 
   CQxSDK& sdk_;
   StartedSnaps startedSnaps_;  // the worker adds, the image generator reads
