@@ -412,6 +412,7 @@ snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
     }
     if (!next.arrived && next.result == kSdkTimeout) {
       seen.pending = offset(next.info.snapId);
+      seen.pendingBegun = next.info.lineCount > 0;
       seen.newestStarted = offset(startedSnaps_.Newest(next.info.snapId));
       break;
     }

@@ -98,8 +98,8 @@ class Matcher {
             visit(Way{before + q + Misnumbered(d, q) + rest_[d][q], b, d, q});
           }
         } else if (seen_.pending) {
-          for (int q = 0; q < PendingEnd(-1); ++q) {
-            if (const int mismatch = PendingMismatch(q); mismatch < kNever) {
+          for (int q = 0; q < pendingLimit_; ++q) {
+            if (const int mismatch = PendingCost(-1, q); mismatch < kNever) {
               visit(Way{before + q + mismatch, b, d, q});
             }
           }
@@ -165,11 +165,14 @@ class Matcher {
     if (seen_.outcomes[outcome].id == seen_.started[position]) return 0;
     return seen_.outcomes[outcome].report == Report::kWhole ? 1 : kNever;
   }
-  // Where the pending snap may stand after the snap at `last`. A lost snap leaves the queue only
-  // when a later one ends, and the pending one has not: when it is one of the started snaps, those
-  // before it have all left with an outcome, and it stands right after the last of them.
-  int PendingEnd(int last) const {
-    return pendingStarted_ ? std::min(last + 2, pendingLimit_) : pendingLimit_;
+  // What the pending snap costs at `position`, after the snap at `last`. A lost snap leaves the
+  // queue only when a later one ends, and the pending one has not, unless its wait failed with the
+  // code of a time-out: the snap stays queued then, and is named by it. That is a fault of its
+  // own, and one that has begun reports lines instead.
+  int PendingCost(int last, int position) const {
+    const int mismatch = PendingMismatch(position);
+    if (!pendingStarted_ || position == last + 1 || mismatch >= kNever) return mismatch;
+    return seen_.pendingBegun ? kNever : mismatch + 1;
   }
   // The pending snap has not ended, so it carries the id it was started with and stands where
   // that id does. One that is not among the started snaps is an earlier request's, still queued,
@@ -213,8 +216,8 @@ class Matcher {
             std::min(least, q - position - 1 + Misnumbered(outcome + 1, q) + rest_[outcome + 1][q]);
       }
     } else if (seen_.pending) {
-      for (int q = position + 1; q < PendingEnd(position); ++q) {
-        if (const int mismatch = PendingMismatch(q); mismatch < kNever) {
+      for (int q = position + 1; q < pendingLimit_; ++q) {
+        if (const int mismatch = PendingCost(position, q); mismatch < kNever) {
           least = std::min(least, q - position - 1 + mismatch);
         }
       }
