@@ -184,7 +184,11 @@ class SnapOrderRandom : public SystemTest {
   // Plays one sequence on a freshly opened device, and fails with its text.
   void Play(std::uint32_t seed) {
     const std::vector<Fault> planted = RandomSequence(seed);
-    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + TextOf(planted));
+    // One sequence in eight streams from a camera that paces its frames.
+    constexpr int kPeriodsMs[] = {2, 10, 40};
+    const int period_ms = seed % 8 == 7 ? kPeriodsMs[seed / 8 % 3] : 0;
+    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + TextOf(planted) +
+                 (period_ms ? ", paced at " + std::to_string(period_ms) + " ms" : ""));
     std::vector<Fault> snaps = planted;
     snaps.resize(kQueued);
     const bool misnumbered = std::ranges::any_of(
@@ -210,7 +214,11 @@ class SnapOrderRandom : public SystemTest {
 
     Open("OD0001");
     Set({{"System/RequestCount", std::to_string(kQueued).c_str()},
-         {"Camera/ImageRequestTimeout_ms", std::to_string(kTimeoutMs).c_str()}});
+         {"Camera/ImageRequestTimeout_ms", std::to_string(kTimeoutMs + 2 * period_ms).c_str()}});
+    if (period_ms) {
+      Set({{"Camera/TriggerMode", "Periodically(SW)"},
+           {"Camera/SoftwareTriggerPeriod_ms", std::to_string(period_ms).c_str()}});
+    }
     std::vector<board::Picture> pictures;
     for (int n = 0; n < 2 + kQueued + kAfter; ++n) {
       pictures.push_back(board::PaintPicture(4, 4, 8, [n](int, int) { return n + 1; }));
