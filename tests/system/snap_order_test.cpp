@@ -498,6 +498,11 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
        0,
        20},
       {"A1,A3,F3,L", {kAborted, kAny, {host::kResultError}, kAbortedOrTimeout, kAny}, 0, 20},
+      // A frame whose result word is the time-out code has ended: it is not a time-out.
+      {"B1,B1,P,P,W55",
+       {kAny, kAny, {host::kResultOk, 4}, {host::kResultOk, 5}, {host::kResultTimeout}},
+       1,
+       20},
   };
   for (const auto& [plan, first, shift, timeout_ms] : told) {
     cases.push_back({plan, [plan](board::BoardControl& board) { PlantAll(board, plan); }, first,

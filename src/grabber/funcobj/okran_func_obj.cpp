@@ -288,13 +288,14 @@ auto COkranFuncObj::TakeNextIfOwn(const CProcHead& request) -> std::optional<Sna
       SnapOutcome following = AwaitOutcome(request, std::nullopt);
       // With nothing queued, a later snap may be on its way to the board: for the matching.
       if (following.noneOutstanding) return std::nullopt;
-      if (following.result != kSdkTimeout) {
+      // A frame whose result word is the time-out code has ended all the same.
+      if (following.arrived || following.result != kSdkTimeout) {
         TakeAhead(std::move(following));
         continue;
       }
       // A lost snap leaves the queue only when a later one ends: a snap queued further on than
       // the next tells that one of the two was lost, which is for the matching.
-      if (following.result == kSdkTimeout && Offset(following.info.snapId, own) != 1) {
+      if (Offset(following.info.snapId, own) != 1) {
         return std::nullopt;
       }
     } else if (!std::all_of(
