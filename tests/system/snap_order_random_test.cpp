@@ -1,8 +1,10 @@
 // Random runs of the faults a board has, planted on sixteen requests queued at once: each costs
 // only the requests it concerns, no request is delivered as OK that does not hold its own whole
-// frame, and capture comes back in step.
+// frame, and capture comes back in step. The same runs with one request at a time, where each
+// request gets exactly what its own snap tells.
 //
-// QX_SNAP_ORDER_SEQUENCES sets how many sequences run (300), QX_SNAP_ORDER_SEED the first one's
+// QX_SNAP_ORDER_SEQUENCES sets how many sequences run (300, and a third of that one at a time),
+// QX_SNAP_ORDER_SEED the first one's
 // seed (29); sequence n has seed + n. A failure names its sequence's seed and faults, and
 //   QX_SNAP_ORDER_SEED=<seed> QX_SNAP_ORDER_SEQUENCES=1
 // plays that sequence again.
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -176,10 +179,16 @@ class SnapOrderRandom : public SystemTest {
     return failsAsAborted && i > 0 && snaps[i - 1].kind == Fault::kLost;
   }
 
+  void PlayOneAtATime(std::uint32_t seed);
+
   // Plays one sequence on a freshly opened device, and fails with its text.
   void Play(std::uint32_t seed) {
     const std::vector<Fault> planted = RandomSequence(seed);
-    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + TextOf(planted));
+    // One sequence in eight streams from a camera that paces its frames.
+    constexpr int kPeriodsMs[] = {2, 10, 40};
+    const int period_ms = seed % 8 == 7 ? kPeriodsMs[seed / 8 % 3] : 0;
+    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + TextOf(planted) +
+                 (period_ms ? ", paced at " + std::to_string(period_ms) + " ms" : ""));
     std::vector<Fault> snaps = planted;
     snaps.resize(kQueued);
     const bool misnumbered = std::ranges::any_of(
@@ -205,7 +214,11 @@ class SnapOrderRandom : public SystemTest {
 
     Open("OD0001");
     Set({{"System/RequestCount", std::to_string(kQueued).c_str()},
-         {"Camera/ImageRequestTimeout_ms", std::to_string(kTimeoutMs).c_str()}});
+         {"Camera/ImageRequestTimeout_ms", std::to_string(kTimeoutMs + 2 * period_ms).c_str()}});
+    if (period_ms) {
+      Set({{"Camera/TriggerMode", "Periodically(SW)"},
+           {"Camera/SoftwareTriggerPeriod_ms", std::to_string(period_ms).c_str()}});
+    }
     std::vector<board::Picture> pictures;
     for (int n = 0; n < 2 + kQueued + kAfter; ++n) {
       pictures.push_back(board::PaintPicture(4, 4, 8, [n](int, int) { return n + 1; }));
@@ -267,6 +280,19 @@ class SnapOrderRandom : public SystemTest {
       EXPECT_TRUE(shows.Holds(PictureIn(frame, kHeight)))
           << which << " is OK with picture " << PictureIn(frame, kHeight) << ", not " << shows.own;
     }
+    // A snap has one fault, so a frame that ends badly, a failed wait and a stall carry their own
+    // snap's id, and no story the board can tell gives that outcome to another snap: its request
+    // gets it, misnumbered snaps around or not, unless an outcome with its id came earlier.
+    if (const std::optional<host::RequestResult> own = OwnResult(snap); own && !named) {
+      EXPECT_EQ(result, *own) << which;
+      if (result == host::kResultIncomplete) {
+        EXPECT_EQ(std::lround(frame["Info/MissingData_pc"].Get<double>() * kHeight / 100),
+                  kHeight - snap.value)
+            << which;
+        EXPECT_TRUE(shows.Holds(PictureIn(frame, snap.value)))
+            << which << " holds picture " << PictureIn(frame, snap.value) << ", not " << shows.own;
+      }
+    }
     if (misnumbered) return;  // misnumbered snaps may cost the requests next to them
 
     // Every id is true: each snap's outcome decides its own request.
@@ -274,44 +300,125 @@ class SnapOrderRandom : public SystemTest {
       case Fault::kPlain:
         EXPECT_EQ(result, host::kResultOk) << which;
         break;
-      case Fault::kCut:
-      case Fault::kStall:
-        if (snap.value == 0) {
-          EXPECT_EQ(result, host::kResultTimeout) << which;
-          break;
-        }
-        EXPECT_EQ(result, host::kResultIncomplete) << which;
-        if (result == host::kResultIncomplete) {
-          EXPECT_EQ(std::lround(frame["Info/MissingData_pc"].Get<double>() * kHeight / 100),
-                    kHeight - snap.value)
-              << which;
-          EXPECT_EQ(PictureIn(frame, snap.value), shows.own) << which;
-        }
-        break;
-      case Fault::kLate:
-        EXPECT_EQ(result, host::kResultTimeout) << which;
-        break;
       case Fault::kLost:
         // Where a stall follows, the wait for it may run out before the board tells it was lost.
         EXPECT_TRUE(result == host::kResultAborted || result == host::kResultTimeout)
             << which << ": " << result;
         break;
-      case Fault::kFailedWait:
-      case Fault::kErrorWord:
-        EXPECT_TRUE(result != host::kResultOk && result != host::kResultIncomplete)
-            << which << ": " << result;
-        break;
-      case Fault::kShift:
+      default:
         break;
     }
   }
+
+  // What a request gets from its own snap's outcome where that outcome carries its id whatever
+  // else is wrong; nothing for a plain, misnumbered or lost snap.
+  static std::optional<host::RequestResult> OwnResult(const Fault& snap) {
+    const auto ofCode = [](int code) {
+      switch (code) {
+        case kSdkTimeout:
+          return host::kResultTimeout;
+        case kSdkWaitAborted:
+        case kSdkSnapAborted:
+          return host::kResultAborted;
+        case kSdkImageIncomplete:
+          return host::kResultIncomplete;
+        default:
+          return host::kResultError;
+      }
+    };
+    switch (snap.kind) {
+      case Fault::kCut:
+        return snap.value == 0 ? host::kResultTimeout : host::kResultIncomplete;
+      case Fault::kStall:
+        // A stall that has begun is incomplete when its time-out aborts it.
+        return snap.value == 0 ? host::kResultTimeout : host::kResultIncomplete;
+      case Fault::kLate:
+        return host::kResultTimeout;
+      case Fault::kFailedWait:
+      case Fault::kErrorWord:
+        return ofCode(snap.value);
+      default:
+        return std::nullopt;
+    }
+  }
 };
+
+// One request at a time: nothing else is queued when a snap ends, so each request gets exactly
+// what its own snap tells, and every snap that writes lines shows the next picture.
+void SnapOrderRandom::PlayOneAtATime(std::uint32_t seed) {
+  std::vector<Fault> snaps = RandomSequence(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed) + ", one at a time: " + TextOf(snaps));
+  snaps.resize(snaps.size() + 2);  // plain ones after the last fault
+
+  Open("OD0001");
+  Set({{"System/RequestCount", "2"},
+       {"Camera/ImageRequestTimeout_ms", std::to_string(kTimeoutMs).c_str()}});
+  std::vector<board::Picture> pictures;
+  for (int n = 0; n < 2 + std::ssize(snaps); ++n) {
+    pictures.push_back(board::PaintPicture(4, 4, 8, [n](int, int) { return n + 1; }));
+  }
+  Board().SetPictures(std::move(pictures));
+  for (int n = 0; n < 2; ++n) ASSERT_EQ(PictureIn(Grab(), kHeight), n);
+  for (const Fault& snap : snaps) snap.Plant(Board());
+
+  int shown = 2;
+  // The picture of the last snap whose outcome carried a later request's id, by that id. A
+  // misnumbered snap's request takes it, as an outcome that an earlier request left names it.
+  std::map<int, int> naming;
+  for (int i = 0; i < std::ssize(snaps); ++i) {
+    const Fault& snap = snaps[i];
+    const std::string which = "request " + std::to_string(i) + " (" + snap.Text() + ")";
+    const int number = Device().Request();
+    const std::optional<host::Frame> frame = Device().Wait(kPatience);
+    ASSERT_TRUE(frame) << which << " is lost";
+    ASSERT_EQ(frame->RequestNumber(), number) << which;
+    const int picture = snap.Lines() > 0 ? shown++ : -1;
+    host::RequestResult expected = host::kResultOk;
+    if (snap.kind == Fault::kShift) {
+      expected = host::kResultAborted;  // no other snap is queued that its outcome could be
+    } else if (snap.kind == Fault::kLost) {
+      expected = host::kResultTimeout;  // nothing later ends, so its wait runs out on it
+    } else if (const std::optional<host::RequestResult> own = OwnResult(snap)) {
+      expected = *own;
+    }
+    const auto named = naming.find(i);
+    const int namedBy = named != naming.end() ? named->second : -1;
+    if (snap.kind == Fault::kShift && snap.value > 0) naming[i + snap.value] = picture;
+    if (snap.kind == Fault::kShift && namedBy >= 0 && frame->Result() == host::kResultOk) {
+      // Its own frame, or the one that names it.
+      const int holds = PictureIn(*frame, kHeight);
+      EXPECT_TRUE(holds == picture || holds == namedBy) << which << " holds " << holds;
+      continue;
+    }
+    EXPECT_EQ(frame->Result(), expected) << which;
+    if (frame->Result() != expected) continue;
+    if (expected == host::kResultOk) {
+      EXPECT_EQ(PictureIn(*frame, kHeight), picture) << which;
+    } else if (expected == host::kResultIncomplete) {
+      EXPECT_EQ(std::lround((*frame)["Info/MissingData_pc"].Get<double>() * kHeight / 100),
+                kHeight - snap.value)
+          << which;
+      EXPECT_EQ(PictureIn(*frame, snap.value), picture) << which;
+    }
+  }
+  EXPECT_FALSE(Device().Wait(std::chrono::milliseconds(1))) << "a request twice";
+  EXPECT_EQ(Board().QueuedSnaps(), 0);
+}
 
 TEST_F(SnapOrderRandom, EveryFaultCostsOnlyTheRequestsItConcerns) {
   const std::uint32_t seed = FromEnvironment("QX_SNAP_ORDER_SEED", 29);
   const std::uint32_t sequences = FromEnvironment("QX_SNAP_ORDER_SEQUENCES", 300);
   for (std::uint32_t n = 0; n < sequences; ++n) {
     Play(seed + n);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_F(SnapOrderRandom, EachFaultCostsOnlyItsOwnRequestOneAtATime) {
+  const std::uint32_t seed = FromEnvironment("QX_SNAP_ORDER_SEED", 29);
+  const std::uint32_t sequences = FromEnvironment("QX_SNAP_ORDER_SEQUENCES", 300) / 3;
+  for (std::uint32_t n = 0; n < std::max(sequences, 1u); ++n) {
+    PlayOneAtATime(seed + n);
     if (HasFatalFailure()) return;
   }
 }

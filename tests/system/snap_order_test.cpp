@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "system/system_test.h"
@@ -22,6 +23,48 @@ constexpr int kFirstShade = 10;  // the n-th frame the camera delivers shows thi
 constexpr int kWidth = 248;
 constexpr int kHeight = 250;
 constexpr int kUnchecked = -1;
+
+// Plants one fault for each of the snaps that start next, as a text such as "L,B1,S11": P plain,
+// L lost, D late, S<n> a stall and C<n> a cut after n lines, A<n> and B<n> an id n ahead and
+// behind, W<n> the result word n, F<n> a wait that fails with the code n.
+void PlantAll(board::BoardControl& board, std::string_view plan) {
+  while (!plan.empty()) {
+    const std::string_view fault = plan.substr(0, plan.find(','));
+    plan.remove_prefix(std::min(plan.size(), fault.size() + 1));
+    const int value = fault.size() > 1 ? std::stoi(std::string(fault.substr(1))) : 0;
+    switch (fault.front()) {
+      case 'P':
+        board.PassNextFrame();
+        break;
+      case 'L':
+        board.SkipNextFrame();
+        break;
+      case 'D':
+        board.DelayNextFrame();
+        break;
+      case 'S':
+        board.StallNextFrame(value);
+        break;
+      case 'C':
+        board.CutNextFrame(value);
+        break;
+      case 'A':
+        board.ShiftNextFrameId(value);
+        break;
+      case 'B':
+        board.ShiftNextFrameId(-value);
+        break;
+      case 'W':
+        board.EndNextFrameWith(value);
+        break;
+      case 'F':
+        board.FailNextFrameWait(value);
+        break;
+      default:
+        ADD_FAILURE() << "no such fault: " << fault;
+    }
+  }
+}
 
 class SnapOrder : public SystemTest {
  protected:
@@ -149,6 +192,7 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
     // cannot tell whose outcome is whose; a lost snap's may time out where the board's wait for it
     // does.
     std::optional<host::RequestResult> orResult;
+    bool any = false;  // the ids cannot tell which snap's outcome is whose
   };
   using Plan = std::function<void(board::BoardControl&)>;
   struct Case {
@@ -399,6 +443,71 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
        {kOwnOrAborted[0], {host::kResultError, kUnchecked, kHeight, host::kResultAborted}},
        1,
        20});
+  // Each of these is the only story that the board can tell: a lost snap leaves the queue
+  // silently only when a later one ends, a snap has one fault, and it ends once.
+  const Outcome kAborted{host::kResultAborted};
+  const Outcome kAbortedOrTimeout{host::kResultAborted, kUnchecked, kHeight, host::kResultTimeout};
+  const Outcome kAny{.result = host::kResultOk, .any = true};
+  const struct {
+    const char* plan;
+    std::vector<Outcome> first;
+    int shift;
+    int timeout_ms;
+  } told[] = {
+      // The time-out names the stalled snap, so the two before it have left, and a lost one
+      // right before a stall would have been named by it.
+      {"L,L,B1,S11",
+       {kAbortedOrTimeout, kAbortedOrTimeout, kAborted, {host::kResultIncomplete, 3, 11}},
+       0,
+       300},
+      {"L,L,B1,S4",
+       {kAbortedOrTimeout, kAbortedOrTimeout, kAborted, {host::kResultIncomplete, 3, 4}},
+       0,
+       300},
+      {"L,L,B1,D", {kAbortedOrTimeout, kAbortedOrTimeout, kAborted, {host::kResultTimeout}}, 0, 20},
+      {"L,L,L,B1,S11",
+       {kAbortedOrTimeout,
+        kAbortedOrTimeout,
+        kAbortedOrTimeout,
+        kAborted,
+        {host::kResultIncomplete, 3, 11}},
+       -1,
+       300},
+      // The late snap ends once: of the two outcomes with its id, the second is another's.
+      {"D,B1,L,P,B2",
+       {{host::kResultTimeout},
+        kAborted,
+        {host::kResultOk, 3, kHeight, host::kResultAborted},
+        {host::kResultOk, 4},
+        kAborted},
+       1,
+       20},
+      // A failed wait is its own snap's: a request whose id no outcome carries is aborted.
+      {"A6,A1,A4,F3,A3,B2,B6,B2",
+       {kAny, kAborted, kAny, {host::kResultError}, kAny, kAny, kAny, kAny},
+       1,
+       20},
+      {"B1,F100,B4,B1,B1,B2,B1",
+       {kAborted, {host::kResultError}, kAny, kAny, kAny, kAny, kAny},
+       1,
+       20},
+      // A cut, an error word and a failed wait carry their own snap's id.
+      {"L,L,C15,B2", {kAborted, kAborted, {host::kResultIncomplete, 2, 15}, kAborted}, 0, 20},
+      {"P,L,W1,B2,B1",
+       {{host::kResultOk, 2}, kAborted, {host::kResultError}, kAborted, kAborted},
+       0,
+       20},
+      {"A1,A3,F3,L", {kAborted, kAny, {host::kResultError}, kAbortedOrTimeout, kAny}, 0, 20},
+      // A frame whose result word is the time-out code has ended: it is not a time-out.
+      {"B1,B1,P,P,W55",
+       {kAny, kAny, {host::kResultOk, 4}, {host::kResultOk, 5}, {host::kResultTimeout}},
+       1,
+       20},
+  };
+  for (const auto& [plan, first, shift, timeout_ms] : told) {
+    cases.push_back({plan, [plan](board::BoardControl& board) { PlantAll(board, plan); }, first,
+                     shift, timeout_ms});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
     Open("OD0001");
@@ -417,7 +526,7 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
       const host::Frame frame = NextFrame();
       const bool planted = i < std::ssize(c.first);
       const Outcome expected = planted ? c.first[i] : Outcome{host::kResultOk, i + c.shift};
-      if (frame.Result() == expected.orResult) continue;
+      if (expected.any || frame.Result() == expected.orResult) continue;
       EXPECT_EQ(frame.Result(), expected.result) << "request " << i;
       if (expected.shows != kUnchecked) {
         EXPECT_EQ(Shown(frame, expected.lines), expected.shows) << "request " << i;
@@ -452,18 +561,33 @@ TEST_F(SnapOrder, LostRunsOfAPacedStreamCostOnlyTheirOwnRequests) {
     int lost;
     std::optional<int> stalledLines;  // a stall after the lost ones
     int requests;                     // kQueued: queued once and not again
+    const char* before = "";          // a late, cut or failed frame before the lost ones
+    bool paced = true;                // else free-running: each frame ends as it is queued
   };
-  const Case cases[] = {{2, {}, kStreamed}, {3, {}, kStreamed}, {4, {}, kStreamed},
-                        {5, {}, kStreamed}, {3, 0, kStreamed},  {2, kStalledLines, kStreamed},
-                        {3, {}, kQueued}};
-  for (const auto& [lost, stalledLines, requests] : cases) {
-    SCOPED_TRACE(std::to_string(lost) + " lost" +
+  constexpr int kCutLines = 10;
+  std::vector<Case> cases = {{2, {}, kStreamed}, {3, {}, kStreamed}, {4, {}, kStreamed},
+                             {5, {}, kStreamed}, {3, 0, kStreamed},  {2, kStalledLines, kStreamed},
+                             {3, {}, kQueued}};
+  // However many are lost, they are not taken for whole frames numbered that far ahead.
+  for (int lost = 2; lost <= 9; ++lost) {
+    for (const char* before : {"D", "F100"}) cases.push_back({lost, {}, kStreamed, before});
+    if (lost >= 7) {
+      for (const char* before : {"C10", "W999"}) cases.push_back({lost, {}, kStreamed, before});
+      for (const char* before : {"C10", "F100", "W999"}) {
+        cases.push_back({lost, {}, kStreamed, before, false});
+      }
+    }
+  }
+  for (const auto& [lost, stalledLines, requests, before, paced] : cases) {
+    SCOPED_TRACE(std::string(*before ? before + std::string(", then ") : "") +
+                 std::to_string(lost) + " lost" +
                  (stalledLines ? ", then a stall of " + std::to_string(*stalledLines) + " lines"
                                : std::string()) +
-                 (requests == kQueued ? ", queued once" : ", streaming"));
+                 (requests == kQueued ? ", queued once" : ", streaming") +
+                 (paced ? "" : ", free-running"));
     Open("OD0001");
     Set({{"System/RequestCount", std::to_string(kQueued).c_str()},
-         {"Camera/TriggerMode", "Periodically(SW)"},
+         {"Camera/TriggerMode", paced ? "Periodically(SW)" : "Off"},
          {"Camera/SoftwareTriggerPeriod_ms", "10"},
          {"Camera/ImageRequestTimeout_ms", "500"}});
     std::vector<board::Picture> pictures;
@@ -473,19 +597,30 @@ TEST_F(SnapOrder, LostRunsOfAPacedStreamCostOnlyTheirOwnRequests) {
     Board().SetPictures(std::move(pictures));
     for (int n = 0; n < 2; ++n) EXPECT_EQ(Shown(Grab(), kHeight), n);
 
+    PlantAll(Board(), before);
     for (int i = 0; i < lost; ++i) Board().SkipNextFrame();
     if (stalledLines) Board().StallNextFrame(*stalledLines);
     // Each request's result and the picture it shows, as a text, so that a row's failure shows
     // them all at once.
     std::vector<std::string> expected;
     int shown = 2;  // pictures shown so far
-    for (int i = 0; i < requests; ++i) {
-      if (i < lost) {
+    const std::string_view first(before);
+    if (first == "D") {
+      expected.push_back("Timeout");
+      ++shown;  // its frame ends as the abort comes
+    } else if (first == "C10") {
+      expected.push_back("Incomplete " + std::to_string(shown++));
+    } else if (!first.empty()) {
+      expected.push_back("Error");
+    }
+    const int faulty = static_cast<int>(expected.size());
+    for (int i = faulty; i < requests; ++i) {
+      if (i < faulty + lost) {
         // The wait for a lost snap may run out on the stall behind it.
         expected.push_back(stalledLines ? "Aborted or Timeout" : "Aborted");
-      } else if (i == lost && stalledLines == 0) {
+      } else if (i == faulty + lost && stalledLines == 0) {
         expected.push_back("Timeout");
-      } else if (i == lost && stalledLines) {
+      } else if (i == faulty + lost && stalledLines) {
         expected.push_back("Incomplete " + std::to_string(shown++ % kPictures));
       } else {
         expected.push_back("OK " + std::to_string(shown++ % kPictures));
@@ -504,7 +639,8 @@ TEST_F(SnapOrder, LostRunsOfAPacedStreamCostOnlyTheirOwnRequests) {
             (frame.Result() == host::kResultAborted || frame.Result() == host::kResultTimeout)) {
           result = expected[i];
         } else if (frame.Result() == host::kResultIncomplete) {
-          result = "Incomplete " + std::to_string(Shown(frame, stalledLines.value_or(kHeight)));
+          const int lines = i < faulty ? kCutLines : stalledLines.value_or(kHeight);
+          result = "Incomplete " + std::to_string(Shown(frame, lines));
         } else if (frame.HasImage()) {
           result += " " + std::to_string(Shown(frame, kHeight));
         }

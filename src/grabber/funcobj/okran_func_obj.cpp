@@ -201,7 +201,11 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
                 [own](const SnapOutcome& named) { return Offset(named.info.snapId, own) < 0; });
   bool rematched = false;
   for (bool mustWait = false;;) {
-    while (!ahead_.empty() && IsStray(ahead_.front().info.snapId)) ForgetOldestAhead(0);
+    // A snap ends once: of the outcomes with a timed-out snap's id, only the first may be its own.
+    while (!ahead_.empty() && IsStray(ahead_.front().info.snapId)) {
+      ForgetStray(ahead_.front().info.snapId);
+      ForgetOldestAhead(0);
+    }
     if (ahead_.empty() || mustWait) {
       SnapOutcome outcome = wait();
       if (outcome.noneOutstanding) return kSdkWaitAborted;
@@ -271,7 +275,8 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
 
 // Once every match has the same outcomes behind, the next one, if it has this request's id, is
 // its own as soon as what follows it on the board is a later snap's: then its own snap cannot
-// still be queued behind it. So capture leaves the matching once the board is back in step.
+// still be queued behind it. A snap still queued must be the next one, or a snap between was lost
+// without a later one ending. So capture leaves the matching once the board is back in step.
 auto COkranFuncObj::TakeNextIfOwn(const CProcHead& request) -> std::optional<SnapOutcome> {
   const std::uint32_t own = SnapIdOf(request);
   const auto later = [own](std::uint32_t id) { return Offset(id, own) > 0; };
@@ -282,11 +287,18 @@ auto COkranFuncObj::TakeNextIfOwn(const CProcHead& request) -> std::optional<Sna
     if (next == std::ssize(ahead_) || ahead_[next].info.snapId != own) return std::nullopt;
     if (next + 1 == std::ssize(ahead_)) {
       SnapOutcome following = AwaitOutcome(request, std::nullopt);
-      if (!following.noneOutstanding && following.result != kSdkTimeout) {
+      // With nothing queued, a later snap may be on its way to the board: for the matching.
+      if (following.noneOutstanding) return std::nullopt;
+      // A frame whose result word is the time-out code has ended all the same.
+      if (following.arrived || following.result != kSdkTimeout) {
         TakeAhead(std::move(following));
         continue;
       }
-      if (following.result == kSdkTimeout && !later(following.info.snapId)) return std::nullopt;
+      // A lost snap leaves the queue only when a later one ends: a snap queued further on than
+      // the next tells that one of the two was lost, which is for the matching.
+      if (Offset(following.info.snapId, own) != 1) {
+        return std::nullopt;
+      }
     } else if (!std::all_of(
                    ahead_.begin() + next + 1, ahead_.end(),
                    [&](const SnapOutcome& outcome) { return later(outcome.info.snapId); })) {
@@ -378,7 +390,9 @@ void COkranFuncObj::TakeAhead(SnapOutcome outcome) {
 
 // Takes from the board what has ended since, and what is queued next, and matches it all.
 snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
-  constexpr int kLookAhead = 8;  // outcomes not yet attributed; enough for two faults in a row
+  // Outcomes not yet attributed: as many as the board can hold, so that no edge of what is seen
+  // decides between a run of lost snaps and as many misnumbered ones.
+  constexpr int kLookAhead = snap_match::kMaxOutcomes;
   const std::uint32_t own = SnapIdOf(request);
   const auto offset = [own](std::uint32_t id) { return Offset(id, own); };
 
@@ -400,6 +414,7 @@ snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
     }
     if (!next.arrived && next.result == kSdkTimeout) {
       seen.pending = offset(next.info.snapId);
+      seen.pendingBegun = next.info.lineCount > 0;
       seen.newestStarted = offset(startedSnaps_.Newest(next.info.snapId));
       break;
     }

@@ -68,6 +68,8 @@ class CqxSDKGrabberFuncObj : public CGrabberFuncObj {
   bool IsStray(std::uint32_t snapId) const;
   // Once a later snap has ended, no earlier one can.
   void ForgetStrays() { strays_.clear(); }
+  // Its outcome has come, and a snap ends once.
+  void ForgetStray(std::uint32_t snapId) { std::erase(strays_, snapId); }
   // The request's snap was lost, or its frame reaches no request. Not while all are aborted.
   void NoteLostImage() {
     if (!aborting_) ++lostImages_;

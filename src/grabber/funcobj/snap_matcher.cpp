@@ -23,6 +23,15 @@ class Matcher {
                               seen.started.begin());
     };
     for (int j = 0; j < outcomes_; ++j) limit_[j] = startedBy(seen.outcomes[j].newestStarted);
+    // An outcome that no started snap explains is an earlier snap's, which ended after its request
+    // was decided. One that is not whole carries its own snap's id, so it is that only when its id
+    // is not among them.
+    for (int j = 0; j < outcomes_; ++j) {
+      const bool own =
+          std::ranges::binary_search(seen.started.first(started_), seen.outcomes[j].id);
+      const int cost = seen.outcomes[j].report == Report::kWhole || !own ? 1 : kNever;
+      dropped_[j + 1] = std::min(dropped_[j] + cost, kNever);
+    }
     pendingLimit_ = startedBy(seen.newestStarted);
     pendingStarted_ =
         seen.pending && std::ranges::find(seen.started.first(started_), *seen.pending) !=
@@ -82,14 +91,15 @@ class Matcher {
     for (int b = 0; b <= outcomes_; ++b) {
       if (seen_.behind[b] >= kNever) continue;
       for (int d = b; d <= outcomes_; ++d) {
-        const int before = seen_.behind[b] + (d - b);
+        const int before = seen_.behind[b] + Dropped(b, d);
+        if (before >= kNever) break;
         if (d < outcomes_) {
           for (int q = 0; q < limit_[d]; ++q) {
             visit(Way{before + q + Misnumbered(d, q) + rest_[d][q], b, d, q});
           }
         } else if (seen_.pending) {
           for (int q = 0; q < pendingLimit_; ++q) {
-            if (const int mismatch = PendingMismatch(q); mismatch < kNever) {
+            if (const int mismatch = PendingCost(-1, q); mismatch < kNever) {
               visit(Way{before + q + mismatch, b, d, q});
             }
           }
@@ -131,7 +141,7 @@ class Matcher {
       const bool hasOutcome = way.dropped < outcomes_;
       if (way.position == 0 && !hasOutcome) return;  // it waits
       if (way.position < 0 && seen_.settled == 0) return;
-      const int before = seen_.behind[way.behind] + (way.dropped - way.behind);
+      const int before = seen_.behind[way.behind] + Dropped(way.behind, way.dropped);
       if (way.position == 0) {
         const int at = way.dropped + 1;
         carried[at] = std::min(carried[at], before + Misnumbered(way.dropped, 0));
@@ -150,8 +160,19 @@ class Matcher {
     return carried;
   }
 
+  // A snap has one fault, so an outcome that is not whole carries its own snap's id.
   int Misnumbered(int outcome, int position) const {
-    return seen_.outcomes[outcome].id != seen_.started[position] ? 1 : 0;
+    if (seen_.outcomes[outcome].id == seen_.started[position]) return 0;
+    return seen_.outcomes[outcome].report == Report::kWhole ? 1 : kNever;
+  }
+  // What the pending snap costs at `position`, after the snap at `last`. A lost snap leaves the
+  // queue only when a later one ends, and the pending one has not, unless its wait failed with the
+  // code of a time-out: the snap stays queued then, and is named by it. That is a fault of its
+  // own, and one that has begun reports lines instead.
+  int PendingCost(int last, int position) const {
+    const int mismatch = PendingMismatch(position);
+    if (!pendingStarted_ || position == last + 1 || mismatch >= kNever) return mismatch;
+    return seen_.pendingBegun ? kNever : mismatch + 1;
   }
   // The pending snap has not ended, so it carries the id it was started with and stands where
   // that id does. One that is not among the started snaps is an earlier request's, still queued,
@@ -177,8 +198,14 @@ class Matcher {
     return named;
   }
 
-  // The snaps after position `last` that are known to have ended without an outcome.
-  int SettledAfter(int last) const { return std::max(0, seen_.settled - 1 - last); }
+  // What the outcomes from `first` up to `end` cost when no started snap explains them.
+  int Dropped(int first, int end) const {
+    return std::min(dropped_[end] - dropped_[first], kNever);
+  }
+
+  // The snaps after position `last` that have left the board without an outcome, when nothing is
+  // queued: none can, as a lost snap stays queued until a later one ends.
+  int SettledAfter(int last) const { return seen_.settled - 1 - last > 0 ? kNever : 0; }
 
   // What the outcomes after `outcome` cost at least, with `outcome` at `position`.
   int Rest(int outcome, int position) const {
@@ -190,7 +217,7 @@ class Matcher {
       }
     } else if (seen_.pending) {
       for (int q = position + 1; q < pendingLimit_; ++q) {
-        if (const int mismatch = PendingMismatch(q); mismatch < kNever) {
+        if (const int mismatch = PendingCost(position, q); mismatch < kNever) {
           least = std::min(least, q - position - 1 + mismatch);
         }
       }
@@ -203,7 +230,8 @@ class Matcher {
   const Seen& seen_;
   int outcomes_;
   int started_;
-  std::array<int, kMaxOutcomes> limit_{};  // of each outcome's positions
+  std::array<int, kMaxOutcomes> limit_{};        // of each outcome's positions
+  std::array<int, kMaxOutcomes + 1> dropped_{};  // what dropping the first so many outcomes costs
   int pendingLimit_ = 0;
   bool pendingStarted_ = false;  // the pending snap is one of `started`
   std::array<std::array<int, kMaxStarted>, kMaxOutcomes> rest_{};

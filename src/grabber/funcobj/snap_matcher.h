@@ -9,6 +9,8 @@
 // The requests are decided one after the other, and what the matches of the earlier ones cost is
 // carried over to the later ones, so that a request's decision weighs the board's whole story.
 //
+// Only matches that the board's rules allow are weighed; docs/architecture.md lists them.
+//
 // A pure function of what the image generator has seen; it touches no board.
 #pragma once
 
@@ -42,6 +44,7 @@ struct Seen {
   std::span<const int> started;       // ids of the snaps started and not decided, oldest first
   std::optional<int> pending;         // id of the oldest snap queued: not ended, so not misnumbered
   int newestStarted = 0;              // the same as an outcome's, for the pending snap
+  bool pendingBegun = false;          // its time-out told of lines: it has begun
   int settled = 0;                    // so many of `started` have ended or were lost
 };
 
