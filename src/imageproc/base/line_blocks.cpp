@@ -53,11 +53,13 @@ void ParallelFor(int count, FunctionRef<void(int)> body) {
     for (int index = 0; index < count; ++index) body(index);
     return;
   }
+  // The pool's threads that spin for work now will run the team's members, or spin beside it.
+  const int ours = std::max(team, 1 + IdlePoolThreads());
   std::atomic_flag failed;
   std::exception_ptr failure;
   RunTeam(team, [&](int member) {
     // Member 0 is the calling thread's, and the first: now the whole team runs or is about to.
-    if (member == 0) CountRunnableBeside(team + IdlePoolThreads());
+    if (member == 0) CountRunnableBeside(ours);
     // A static schedule: each member takes one run of indices, the first ones a longer one.
     const int share = count / team;
     const int longer = count % team;

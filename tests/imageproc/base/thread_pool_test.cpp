@@ -92,9 +92,16 @@ ChildExit RunLoopAndAwaitSleep() {
   { [[maybe_unused]] volatile int member = omp_get_thread_num(); }
   std::mutex mutex;
   std::set<pid_t> helpers;
+  std::atomic<bool> helped{false};
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds{10};
   ForEachLine(1024, 1024, [&](int) {
-    const std::lock_guard lock(mutex);
-    helpers.insert(gettid());
+    {
+      const std::lock_guard lock(mutex);
+      helpers.insert(gettid());
+      if (helpers.size() > 1) helped = true;
+    }
+    // The threads are new: without a wait the caller might do all the lines before one comes.
+    while (!helped && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
   });
   helpers.erase(gettid());
   if (helpers.empty()) return kNoHelper;
