@@ -17,6 +17,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qx {
@@ -26,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 // Long enough to bridge the gaps between the loops of one frame, short against a camera's frame
 // time: a thread that has waited this long sleeps.
-constexpr auto kSpinTime = std::chrono::microseconds{100};
+constexpr auto kSpinTime = std::chrono::microseconds{50};
 // Teams that may run at once; a caller that finds none free runs its team alone.
 constexpr int kTeamCells = 64;
 constexpr int kMostThreads = 1024;
@@ -197,14 +198,20 @@ class Pool {
     if (sleepingCallers_.load() > 0) ends_.notify_all();
   }
 
-  // A helper's life: take members of any team on offer, spin a while when there are none, sleep.
-  // Its thread ends with the process.
+  // A helper's life: take members of any team on offer; when there are none, spin a while if it has
+  // just run one, as the next loop of a frame follows soon, and sleep otherwise. A thread woken for
+  // a team whose members others took first goes back to sleep at once, so that the threads that
+  // spin are about as many as the teams use. Its thread ends with the process.
   void Serve() {
     int niceness = OwnNiceness();
+    bool ranOne = false;
     for (;;) {
       const std::uint32_t seen = offers_.load();
-      if (TakeAMember(niceness)) continue;
-      if (AwaitOffer(seen)) continue;
+      if (TakeAMember(niceness)) {
+        ranOne = true;
+        continue;
+      }
+      if (std::exchange(ranOne, false) && AwaitOffer(seen)) continue;
       sleeping_.fetch_add(1);
       offers_.wait(seen);
       sleeping_.fetch_sub(1);
