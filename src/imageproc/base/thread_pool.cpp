@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -84,24 +85,33 @@ struct Team {
   std::exception_ptr failure;
 };
 
-// Where a team offers its members. `claims` packs a use count, the team's size and the next member
-// to be taken, so that a helper that saw an earlier use can never take a member of a later one.
+// Where a team offers its members. `claims` packs a use count with a bit for each member that is
+// still to be taken, so that a helper that saw an earlier use can never take a member of a later
+// one.
 struct alignas(64) TeamCell {
-  static constexpr std::uint64_t Pack(std::uint64_t use, int size, int next) {
-    return use << 32 | static_cast<std::uint64_t>(size) << 16 | static_cast<std::uint64_t>(next);
-  }
-  static int SizeOf(std::uint64_t claims) { return static_cast<int>(claims >> 16 & 0xffff); }
-  static int NextOf(std::uint64_t claims) { return static_cast<int>(claims & 0xffff); }
+  static constexpr int kMostMembers = 32;
 
-  // The next member not yet taken, taken now, if there is one.
-  std::optional<int> Take() {
+  static constexpr std::uint64_t Pack(std::uint64_t use, std::uint32_t open) {
+    return use << 32 | open;
+  }
+
+  // A member not yet taken, taken now, if there is one: `preferred` if it is open, which gives a
+  // thread the same lines in the loops of one frame, while they are in its cache; otherwise the
+  // lowest, or the highest for a preference of -1.
+  std::optional<int> Take(int preferred) {
     std::uint64_t seen = claims.load(std::memory_order_acquire);
-    while (NextOf(seen) < SizeOf(seen)) {
-      if (claims.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel)) {
-        return NextOf(seen);
+    for (;;) {
+      const auto open = static_cast<std::uint32_t>(seen);
+      if (open == 0) return std::nullopt;
+      const int member = preferred >= 0 && preferred < kMostMembers && (open >> preferred & 1)
+                             ? preferred
+                         : preferred < 0 ? std::bit_width(open) - 1
+                                         : std::countr_zero(open);
+      if (claims.compare_exchange_weak(seen, seen & ~(std::uint64_t{1} << member),
+                                       std::memory_order_acq_rel)) {
+        return member;
       }
     }
-    return std::nullopt;
   }
 
   std::atomic<bool> owned{false};
@@ -115,7 +125,7 @@ class Pool {
   Pool() : threads_(PoolThreadCount()) {
     for (int started = 1; started < threads_; ++started) {
       try {
-        workers_.emplace_back([this] { Serve(); });
+        workers_.emplace_back([this, started] { Serve(started); });
       } catch (const std::system_error&) {
         break;  // the callers do the members that no thread takes
       }
@@ -126,23 +136,26 @@ class Pool {
   int Idle() const { return spinning_.load(std::memory_order_relaxed); }
 
   void Run(int size, FunctionRef<void(int)> member) {
-    size = std::min(size, 0xffff);
     TeamCell* const cell = teamDepth == 0 && size > 1 ? Own() : nullptr;
     Team team(member, size);
     if (!cell) {
       for (int index = 0; index < size; ++index) team.Run(index);
     } else {
+      // Members past the most that a cell offers are the caller's.
+      const int offered = std::min(size, TeamCell::kMostMembers);
+      const auto open = static_cast<std::uint32_t>((std::uint64_t{1} << offered) - 2);
       cell->team = &team;
-      cell->claims.store(TeamCell::Pack(++cell->uses, size, 1), std::memory_order_release);
-      Announce(size - 1);
+      cell->claims.store(TeamCell::Pack(++cell->uses, open), std::memory_order_release);
+      Announce(offered - 1);
       team.Run(0);
       int done = 1;
-      while (const std::optional<int> index = cell->Take()) {
+      for (int index = offered; index < size; ++index, ++done) team.Run(index);
+      while (const std::optional<int> index = cell->Take(-1)) {
         team.Run(*index);
         ++done;
       }
       if (team.unfinished.fetch_sub(done) != done) AwaitHelpers(team);
-      cell->claims.store(TeamCell::Pack(cell->uses, 0, 0), std::memory_order_relaxed);
+      cell->claims.store(TeamCell::Pack(cell->uses, 0), std::memory_order_relaxed);
       cell->owned.store(false, std::memory_order_release);
     }
     if (team.failure) std::rethrow_exception(team.failure);
@@ -202,12 +215,12 @@ class Pool {
   // just run one, as the next loop of a frame follows soon, and sleep otherwise. A thread woken for
   // a team whose members others took first goes back to sleep at once, so that the threads that
   // spin are about as many as the teams use. Its thread ends with the process.
-  void Serve() {
+  void Serve(int position) {
     int niceness = OwnNiceness();
     bool ranOne = false;
     for (;;) {
       const std::uint32_t seen = offers_.load();
-      if (TakeAMember(niceness)) {
+      if (TakeAMember(position, niceness)) {
         ranOne = true;
         continue;
       }
@@ -218,11 +231,12 @@ class Pool {
     }
   }
 
-  bool TakeAMember(int& niceness) {
+  // Member `position` of a team is this thread's first choice.
+  bool TakeAMember(int position, int& niceness) {
     const int cells = cellsInUse_.load();
     for (int index = 0; index < cells; ++index) {
       TeamCell& cell = cells_[index];
-      if (const std::optional<int> member = cell.Take()) {
+      if (const std::optional<int> member = cell.Take(position)) {
         Team& team = *cell.team;
         if (team.niceness != niceness) {
           niceness = team.niceness;
