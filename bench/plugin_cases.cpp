@@ -1,4 +1,3 @@
-#include <omp.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include "bench/workload.h"
 #include "board/control.h"
 #include "host/host.h"
+#include "support/scoped_variable.h"
 
 namespace qx::bench {
 namespace {
@@ -18,6 +18,7 @@ namespace {
 constexpr char kSerial[] = "OD0001";
 constexpr int kSettlingFrames = 100;
 const cv::Size kTinySize{16, 16};
+const cv::Size kPacedSize{1024, 768};
 
 // An open board whose camera shows the scene.
 class Station {
@@ -45,8 +46,6 @@ class Station {
 
   // The milliseconds per frame with all requests in flight.
   double TimeStream(int frames) {
-    // While the plain copy's team exists beside the driver's, OpenMP lets neither spin.
-    omp_pause_resource_all(omp_pause_soft);
     const auto check = [&](host::Frame& frame, int) { Check(frame); };
     return MillisecondsOf([&] { device_.Capture(frames, check); }) / frames;
   }
@@ -58,7 +57,6 @@ class Station {
   }
 
   double TimeCopy(int channels) {
-    omp_set_dynamic(false);  // the plug-in switches it on for the thread that loads it
     copy_.create(scene_.size(), CV_8UC(channels));
     return TimePeer([&](const cv::Mat& frame) { PlainCopy(frame, copy_); });
   }
@@ -100,6 +98,47 @@ void BusyPipeline(benchmark::State& state, const Effort& effort, int framesInARo
   const auto stream = [&] { return station.TimeStream(framesInARow); };
   RunContest(state, effort, {{kIdle, stream}, {kBusy, stream, true}});
   state.counters[kTarget] = 2;
+}
+
+// The processor time of the whole process, all its threads together.
+double CpuMilliseconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto milliseconds = [](const timeval& time) {
+    return time.tv_sec * 1e3 + time.tv_usec / 1e3;
+  };
+  return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+}
+
+// A camera that sends `rate` frames a second, whatever the driver asks for, through the colour
+// chain with all requests in flight. What a frame costs the processor, and how many arrive.
+struct PacedRun {
+  double cpuPerFrame = 0;
+  double framesPerSecond = 0;
+};
+
+PacedRun RunPaced(int rate, int frames) {
+  const test::ScopedVariable pace("QX_BOARD_FPS", std::to_string(rate));
+  Station station(kPacedSize, ColourPipeline());
+  const auto check = [&](host::Frame& frame, int) { station.Check(frame); };
+  station.Device().Capture(std::max(rate / 10, 4), check);
+  const double cpu = CpuMilliseconds();
+  const double wall = MillisecondsOf([&] { station.Device().Capture(frames, check); });
+  return {(CpuMilliseconds() - cpu) / frames, frames * 1e3 / wall};
+}
+
+// Two seconds' worth, 5000 frames for a free-running camera (rate 0), or a few where the case only
+// shows that it works.
+int PacedFrames(const Effort& effort, int rate) {
+  return effort.longRunFrames < kFullEffort.longRunFrames ? 10 : 2 * (rate > 0 ? rate : 2500);
+}
+
+void PacedCpu(benchmark::State& state, const Effort& effort, int rate) {
+  state.counters["ms"] = RunPaced(rate, PacedFrames(effort, rate)).cpuPerFrame;
+}
+
+void PacedDelivery(benchmark::State& state, const Effort& effort, int rate) {
+  state.counters["frames/s delivered"] = RunPaced(rate, PacedFrames(effort, rate)).framesPerSecond;
 }
 
 void RequestOverhead(benchmark::State& state, const Effort& effort) {
@@ -234,6 +273,12 @@ void AddPluginCases(const Effort& effort) {
   AddCase("four requests in flight, half the cores busy",
           [=](State& s) { BusyPipeline(s, effort, 16); });
   AddCase("16 x 16, four requests in flight", [=](State& s) { RequestOverhead(s, effort); });
+  AddCase("CPU per frame, 1024 x 768, Bayer, twist and gamma, camera at 25 frames/s",
+          [=](State& s) { PacedCpu(s, effort, 25); });
+  AddCase("CPU per frame, the same, camera at 200 frames/s",
+          [=](State& s) { PacedCpu(s, effort, 200); });
+  AddCase("the same, camera at 1000 frames/s", [=](State& s) { PacedDelivery(s, effort, 1000); });
+  AddCase("the same, free-running camera", [=](State& s) { PacedDelivery(s, effort, 0); });
   AddCase("unchanged frame, ring pool", [=](State& s) { UnchangedFrame(s, effort, false); });
   AddCase("unchanged frame, UsePool", [=](State& s) { UnchangedFrame(s, effort, true); });
   AddCase("memory, 16 x 16", [=](State& s) { SteadyMemory(s, kTinySize, effort.longRunFrames); });

@@ -1,13 +1,12 @@
 #include "imageproc/base/line_blocks.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <exception>
 
 #include "imageproc/base/processor_load.h"
+#include "imageproc/base/thread_pool.h"
 
 namespace qx {
 namespace {
@@ -20,10 +19,7 @@ constexpr std::int64_t DivideRoundingUp(std::int64_t a, std::int64_t b) { return
 
 }  // namespace
 
-int GetProcessorCount() {
-  static const int count = omp_get_num_procs();
-  return count;
-}
+int GetProcessorCount() { return ProcessorCount(); }
 
 BlockSplit CalculateParallelBlocks(int processorCount, int width, int height) {
   const std::int64_t pixels = std::int64_t{width} * height;
@@ -51,27 +47,31 @@ void ParallelFor(int count, FunctionRef<void(int)> body) {
 
   // Threads that spin while they wait take the processors from one that is late, so the team is
   // never larger than the processors that other work leaves.
-  const int team = TeamSize(count, FreeProcessors(omp_get_max_threads()));
+  const int team = InsidePoolTeam() ? 1 : TeamSize(count, FreeProcessors(PoolThreadCount()));
   if (team == 1) {
     CountRunnableBeside(1);
     for (int index = 0; index < count; ++index) body(index);
     return;
   }
+  // The pool's threads that spin for work now will run the team's members, or spin beside it.
+  const int ours = std::max(team, 1 + IdlePoolThreads());
   std::atomic_flag failed;
   std::exception_ptr failure;
-#pragma omp parallel num_threads(team)
-  {
-    // Now the whole team runs or is about to.
-    if (omp_get_thread_num() == 0) CountRunnableBeside(omp_get_num_threads());
-#pragma omp for schedule(static)
-    for (int index = 0; index < count; ++index) {
+  RunTeam(team, [&](int member) {
+    // Member 0 is the calling thread's, and the first: now the whole team runs or is about to.
+    if (member == 0) CountRunnableBeside(ours);
+    // A static schedule: each member takes one run of indices, the first ones a longer one.
+    const int share = count / team;
+    const int longer = count % team;
+    const int first = member * share + std::min(member, longer);
+    for (int index = first; index < first + share + (member < longer); ++index) {
       try {
         body(index);
       } catch (...) {
         if (!failed.test_and_set()) failure = std::current_exception();
       }
     }
-  }
+  });
   if (failure) std::rethrow_exception(failure);
 }
 

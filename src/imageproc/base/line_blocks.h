@@ -1,5 +1,5 @@
 // The one parallel loop of the pixel code: cuts an image into blocks of whole lines and runs them
-// on the OpenMP team.
+// on the driver's own threads.
 #pragma once
 
 #include <cstddef>
@@ -46,7 +46,7 @@ int TeamSize(int blocks, int threads);
 
 // Calls `body` for 0 .. count - 1 under a static schedule and returns when all are done. The first
 // exception of a call is rethrown on the calling thread. The team has TeamSize(count, free
-// processors) threads.
+// processors) threads; a call from inside a body runs on that body's thread alone.
 void ParallelFor(int count, FunctionRef<void(int)> body);
 
 // Calls `body` in parallel for every block that has lines.
