@@ -142,15 +142,17 @@ void PaceWithReaders(benchmark::State& state, const Effort& effort) {
     return TogetherPerSecond({&device}, frames);
   };
   using std::chrono::microseconds;
-  RunContest(state, Turns(effort),
-             {{"alone", [&] { return pace(0, statistics, {}); }},
-              {"one", [&] { return pace(1, statistics, {}); }},
-              {"four", [&] { return pace(4, statistics, {}); }},
-              {"sixteen resting", [&] { return pace(16, mixed, microseconds{100}); }},
-              {"sixteen", [&] { return pace(16, mixed, {}); }}});
+  RunContest(
+      state, Turns(effort),
+      {{"alone", [&] { return pace(0, statistics, {}); }},
+       {"with 1 Statistics reader", [&] { return pace(1, statistics, {}); }},
+       {"with 4 Statistics readers", [&] { return pace(4, statistics, {}); }},
+       {"with 16 mixed readers resting 100 us", [&] { return pace(16, mixed, microseconds{100}); }},
+       {"with 16 mixed readers", [&] { return pace(16, mixed, {}); }}});
   const double alone = state.counters["alone"];
   state.counters.erase("alone");
   for (auto& [name, counter] : state.counters) counter = counter / alone;
+  state.counters["frames/s alone"] = alone;
   state.counters["frames/s alone"] = alone;
 }
 
@@ -160,7 +162,8 @@ void AddSharedTreeCases(const Effort& effort) {
   using State = benchmark::State;
   AddCase("seven devices together against alone", [=](State& s) { SevenDevices(s, effort); });
   AddCase("two devices of 64 x 64 against one", [=](State& s) { TwoSmallDevices(s, effort); });
-  AddCase("capture's pace with readers", [=](State& s) { PaceWithReaders(s, effort); });
+  AddCase("OC0001 beside readers, times its pace alone",
+          [=](State& s) { PaceWithReaders(s, effort); });
 }
 
 }  // namespace qx::bench
