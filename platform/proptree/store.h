@@ -1,10 +1,17 @@
 // The one tree of the process, the inner lock that guards it, and the way from a handle to a node.
 // The lock is never held while a method, handler or callback runs.
+//
+// The inner lock is a set of locks, each for the groups of lists that fall to it (see ListTable).
+// An operation on a component takes its group's; one that adds, removes or links lists, or works
+// on the root, takes them all.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "proptree/component.h"
 #include "proptree/list_table.h"
@@ -38,21 +45,37 @@ class Store {
   Method& GetMethod(HComponent handle) const;
   void RequireCallback(HCallback callback) const;
 
+  // Links two groups, as a registration, a derivation or a handler does.
+  void Join(const Component& first, const Component& second) {
+    lists.Merge(lists.GroupOf(ListIdOf(first.Id().handle)),
+                lists.GroupOf(ListIdOf(second.Id().handle)));
+  }
+
   ListTable lists;
   // The root, and the lists that are not registered yet.
   std::map<ListId, std::unique_ptr<Component>> parentless;
   std::map<HCallback, Callback> callbacks;
   HCallback lastCallback = 0;
+  // The root's handlers run on writes below it, in any group: then every operation takes all locks.
+  std::atomic<bool> rootHasHandlers = false;
 
  private:
   friend class LockedStore;
-  std::mutex mutex_;
+  static constexpr std::size_t kLockCount = 32;
+  std::array<std::mutex, kLockCount> locks_;
 };
 
-// The only way to the store: it holds the inner lock for its lifetime.
+// The only way to the store: it holds the inner lock for its lifetime, the part for one group
+// where it is made for a component.
 class LockedStore {
  public:
+  // All of it.
   LockedStore();
+  // The lock of the group of `anchor`'s list; all of it for the root.
+  explicit LockedStore(HComponent anchor);
+  LockedStore(const LockedStore&) = delete;
+  LockedStore& operator=(const LockedStore&) = delete;
+  ~LockedStore() { Unlock(); }
 
   Store* operator->() const { return &store_; }
   Store& operator*() const { return store_; }
@@ -61,20 +84,25 @@ class LockedStore {
   template <typename Function>
   void WhileUnlocked(const Function& function) {
     wasLeft_ = true;
-    lock_.unlock();
+    Unlock();
     try {
       function();
     } catch (...) {
-      lock_.lock();
+      Lock();
       throw;
     }
-    lock_.lock();
+    Lock();
   }
   bool WasLeft() const { return wasLeft_; }
 
  private:
+  // A group's lock is taken only once the group is known not to have changed meanwhile.
+  void Lock();
+  void Unlock();
+
   Store& store_;
-  std::unique_lock<std::mutex> lock_;
+  const std::optional<ListId> anchor_;
+  std::mutex* held_ = nullptr;  // null while all are held
   bool wasLeft_ = false;
 };
 

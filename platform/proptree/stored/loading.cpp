@@ -180,14 +180,14 @@ class Loader {
 }  // namespace
 
 void Load(HComponent list, const Snapshot& snapshot, StorageFlags flags) {
-  LockedStore store;
+  LockedStore store(list);
   Loader loader(store, Purpose::kSave);
   loader.Run(store->GetList(list).Id(), snapshot);
   if (!(flags & kIgnoreLimitErrors)) loader.ThrowIfALimitWasBroken();
 }
 
 std::size_t CopyContents(HComponent destination, HComponent source) {
-  LockedStore store;
+  LockedStore store;  // the two may be of different groups
   Loader loader(store, Purpose::kCopy);
   loader.Run(store->GetList(destination).Id(),
              TakeSnapshot(store->GetList(source), Purpose::kCopy));
@@ -196,7 +196,7 @@ std::size_t CopyContents(HComponent destination, HComponent source) {
 }
 
 void RestoreDefault(HComponent handle) {
-  LockedStore store;
+  LockedStore store(handle);
   Component& component = store->Get(handle);
   if (const List* list = AsList(component)) {
     Loader(store, Purpose::kRestore).Run(list->Id(), TakeSnapshot(*list, Purpose::kRestore));

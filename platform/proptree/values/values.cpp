@@ -114,7 +114,7 @@ void DropStampsOfCounterparts(Property& property) {
 }  // namespace
 
 void ReadValues(HComponent handle, ValueBlock block, int index, Caller caller) {
-  LockedStore store;
+  LockedStore store(handle);
   const Property& property = OpenForReading(store, handle, index, caller);
   if (block.type == ValueType::kString) {
     const TextLoan loan;
@@ -129,20 +129,20 @@ void ReadValues(HComponent handle, ValueBlock block, int index, Caller caller) {
 }
 
 Text ReadBlock(HComponent handle, int index, Caller caller) {
-  LockedStore store;
+  LockedStore store(handle);
   const Property& property = OpenForReading(store, handle, index, caller);
   RequireType(property, property.Type() == ValueType::kString);
   return index == 0 && property.Count() == 0 ? MakeText({}) : ReadText(property, index, {});
 }
 
 Text ReadAsText(HComponent handle, int index, std::string_view format) {
-  LockedStore store;
+  LockedStore store(handle);
   const Property& property = OpenForReading(store, handle, index, Caller::kDriver);
   return ReadText(property, index, format.empty() ? property.Format() : format);
 }
 
 void WriteValues(HComponent handle, ValueBlock block, int index, Caller caller) {
-  LockedStore store;
+  LockedStore store(handle);
   Property& property = OpenForWriting(store, handle, index, caller);
   WithImported(property, block, [&](std::span<const Value> values) {
     Write(store, property, values, index, caller);
@@ -151,14 +151,14 @@ void WriteValues(HComponent handle, ValueBlock block, int index, Caller caller) 
 
 void WriteBlock(HComponent handle, std::string_view bytes, int index, Caller caller) {
   const Value value{.text = MakeText(std::string(bytes))};  // Megabytes: copied before the lock.
-  LockedStore store;
+  LockedStore store(handle);
   Property& property = OpenForWriting(store, handle, index, caller);
   RequireType(property, property.Type() == ValueType::kString);
   Write(store, property, {&value, 1}, index, caller);
 }
 
 void ValidateValues(HComponent handle, ValueBlock block) {
-  const LockedStore store;
+  const LockedStore store(handle);
   const Property& property = store->GetProperty(handle);
   WithImported(property, block, [&](std::span<const Value> values) {
     CheckValues(property, values, Caller::kHost);
@@ -166,7 +166,7 @@ void ValidateValues(HComponent handle, ValueBlock block) {
 }
 
 void ResizeProperty(HComponent handle, std::int64_t count, Caller caller) {
-  LockedStore store;
+  LockedStore store(handle);
   Property& property = OpenForWriting(store, handle, 0, caller);
   if (caller == Caller::kHost && property.Has(kFixedSize)) {
     Refuse(property, kErrNoModifySizeRights, "has a fixed size");
@@ -175,7 +175,7 @@ void ResizeProperty(HComponent handle, std::int64_t count, Caller caller) {
 }
 
 void AddDictionaryEntry(HComponent handle, std::string_view text, UValue value) {
-  const LockedStore store;
+  const LockedStore store(handle);
   Property& property = store->GetProperty(handle);
   RequireType(property, IsNumeric(property.Type()));
   property.OwnChoices().Add(text, Normalized(value, property.Type()));
@@ -183,14 +183,14 @@ void AddDictionaryEntry(HComponent handle, std::string_view text, UValue value) 
 }
 
 void ClearDictionary(HComponent handle) {
-  const LockedStore store;
+  const LockedStore store(handle);
   Property& property = store->GetProperty(handle);
   property.OwnChoices() = {};
   DropStampsOfCounterparts(property);
 }
 
 void ReadDictionary(HComponent handle, ValueBlock texts, ValueBlock values) {
-  const LockedStore store;
+  const LockedStore store(handle);
   const Property& property = store->GetProperty(handle);
   const auto& entries = property.Choices().Entries();
   RequireType(property, texts.type == ValueType::kString);
