@@ -188,5 +188,57 @@ TEST_F(Threads, WriteDeriveAndDeleteSideBySide) {
   EXPECT_EQ(Read(counter), kThreads * kRounds);
 }
 
+// Lists below the root that nothing links go on side by side; deriving from one into another links
+// them while both are written.
+TEST_F(Threads, TreesApartAndTheDerivedListsThatLinkThem) {
+  constexpr int kRounds = 300;
+  const HComponent other = AddList(kRootHandle, "Other");
+  const HComponent otherValue = AddInt(other, "Value");
+  const HComponent shared = AddInt(list_, "Shared");
+  std::atomic<int> baseCalls = 0;
+  Attach(shared, [&](HComponent changed) { baseCalls += changed == shared; });
+  {
+    std::vector<std::jthread> threads;
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        Write(shared, round);
+        EXPECT_NE(Info<int>(shared, InfoItem::kChangeStamp),
+                  Info<int>(top_, InfoItem::kChangeStamp));
+      }
+    });
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        Write(otherValue, round);
+        EXPECT_EQ(Read(otherValue), round);
+        EXPECT_NE(Info<int>(otherValue, InfoItem::kChangeStamp),
+                  Info<int>(kRootHandle, InfoItem::kChangeStamp));
+      }
+    });
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        HComponent derived = kInvalidHandle;
+        Ok(qxPropCreateDerivedList(&derived, list_, "Derived"));
+        const HComponent entry = Register(other, derived);
+        const int inherited = Read(In(entry, "Shared"));
+        EXPECT_THAT(inherited, testing::AllOf(testing::Ge(0), testing::Lt(kRounds)));
+        Write(In(entry, "Shared"), -1);
+        EXPECT_EQ(Read(In(entry, "Shared")), -1);
+        Ok(qxPropUnregisterComponent(entry));
+      }
+    });
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        const HComponent apart = AddList(kRootHandle, "Apart");
+        Write(AddInt(AddList(apart, "Below"), "Value"), round);
+        EXPECT_EQ(Read(In(apart, "Value")), round);
+        Ok(qxPropUnregisterComponent(apart));
+      }
+    });
+  }
+  EXPECT_EQ(baseCalls, kRounds);
+  EXPECT_EQ(Read(otherValue), kRounds - 1);
+  Ok(qxPropDeleteList(other));
+}
+
 }  // namespace
 }  // namespace qx::test
