@@ -88,7 +88,7 @@ class ListTable {
     groups_[id].store(group, std::memory_order_release);
     auto& members = members_[group];
     members.push_back(id);
-    // The IDs of removed lists stay until the list grows to twice what it was after the last look.
+    // The IDs of removed or moved lists are dropped whenever the record reaches a power of two.
     if (members.size() >= 64 && (members.size() & (members.size() - 1)) == 0) {
       std::erase_if(members,
                     [&](ListId member) { return !lists_[member] || GroupOf(member) != group; });

@@ -197,17 +197,20 @@ TEST_F(Threads, TreesApartAndTheDerivedListsThatLinkThem) {
   const HComponent shared = AddInt(list_, "Shared");
   std::atomic<int> baseCalls = 0;
   Attach(shared, [&](HComponent changed) { baseCalls += changed == shared; });
+  std::atomic<int> linkersLeft = 2;
+  int writes = 0;
   {
     std::vector<std::jthread> threads;
+    // These two write until the others are done.
     threads.emplace_back([&] {
-      for (int round = 0; round < kRounds; ++round) {
-        Write(shared, round);
+      for (; linkersLeft > 0; ++writes) {
+        Write(shared, writes % kRounds);
         EXPECT_NE(Info<int>(shared, InfoItem::kChangeStamp),
                   Info<int>(top_, InfoItem::kChangeStamp));
       }
     });
     threads.emplace_back([&] {
-      for (int round = 0; round < kRounds; ++round) {
+      for (int round = 0; linkersLeft > 0; ++round) {
         Write(otherValue, round);
         EXPECT_EQ(Read(otherValue), round);
         EXPECT_NE(Info<int>(otherValue, InfoItem::kChangeStamp),
@@ -219,12 +222,15 @@ TEST_F(Threads, TreesApartAndTheDerivedListsThatLinkThem) {
         HComponent derived = kInvalidHandle;
         Ok(qxPropCreateDerivedList(&derived, list_, "Derived"));
         const HComponent entry = Register(other, derived);
-        const int inherited = Read(In(entry, "Shared"));
-        EXPECT_THAT(inherited, testing::AllOf(testing::Ge(0), testing::Lt(kRounds)));
-        Write(In(entry, "Shared"), -1);
-        EXPECT_EQ(Read(In(entry, "Shared")), -1);
+        const HComponent inherited = In(entry, "Shared");
+        for (int read = 0; read < 10; ++read) {
+          EXPECT_THAT(Read(inherited), testing::AllOf(testing::Ge(0), testing::Lt(kRounds)));
+        }
+        Write(inherited, -1);
+        EXPECT_EQ(Read(inherited), -1);
         Ok(qxPropUnregisterComponent(entry));
       }
+      --linkersLeft;
     });
     threads.emplace_back([&] {
       for (int round = 0; round < kRounds; ++round) {
@@ -233,10 +239,10 @@ TEST_F(Threads, TreesApartAndTheDerivedListsThatLinkThem) {
         EXPECT_EQ(Read(In(apart, "Value")), round);
         Ok(qxPropUnregisterComponent(apart));
       }
+      --linkersLeft;
     });
   }
-  EXPECT_EQ(baseCalls, kRounds);
-  EXPECT_EQ(Read(otherValue), kRounds - 1);
+  EXPECT_EQ(baseCalls, writes);
   Ok(qxPropDeleteList(other));
 }
 
