@@ -246,5 +246,34 @@ TEST_F(Threads, TreesApartAndTheDerivedListsThatLinkThem) {
   Ok(qxPropDeleteList(other));
 }
 
+// A handler on the root runs for a write below any of its lists, while another thread adds to the
+// list that holds the handler's method.
+TEST_F(Threads, TheRootsHandlersRunForWritesInEveryList) {
+  constexpr int kRounds = 200;
+  const HComponent other = AddList(kRootHandle, "Other");
+  const HComponent theirs = AddInt(other, "Theirs");
+  std::atomic<int> calls = 0;
+  int writes = 0;
+  // Counted without ordering the threads, which would hide a missing lock.
+  Attach(kRootHandle, [&](HComponent changed) {
+    calls.fetch_add(changed == kRootHandle, std::memory_order_relaxed);
+  });
+  {
+    std::vector<std::jthread> threads;
+    std::atomic<bool> adding = true;
+    threads.emplace_back([&] {
+      for (; adding.load(std::memory_order_relaxed); ++writes) Write(theirs, writes);
+    });
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        AddInt(top_, ("Added" + std::to_string(round)).c_str(), round);
+      }
+      adding.store(false, std::memory_order_relaxed);
+    });
+  }
+  EXPECT_EQ(calls, writes + kRounds);
+  Ok(qxPropDeleteList(other));
+}
+
 }  // namespace
 }  // namespace qx::test
