@@ -254,6 +254,21 @@ TEST_F(Threads, AClosedListLetsCallsInFlightFinishAndKeepsNewOnesOut) {
   EXPECT_EQ(refused, kErrComponentIDInvalid);
   EXPECT_EQ(closing.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
 
+  // Other lists of the root go on while the close waits: as many as there are inner locks, so that
+  // one of them shares the closing list's.
+  for (int round = 0; round < 33; ++round) {
+    const HComponent other = AddList(kRootHandle, "Other");
+    HComponent otherProbe = kInvalidHandle;
+    Ok(qxPropCreateMethod(
+        other, "Probe@i",
+        [](HComponent, std::size_t, const UParam*, std::size_t, UParam*) {
+          return std::intptr_t{8};
+        },
+        context, kReadable, kAnyIndex, &otherProbe));
+    EXPECT_EQ(call(otherProbe), 8);
+    Ok(qxPropDeleteList(other));
+  }
+
   // Values stay, but handlers and callbacks do not run for a newcomer.
   const int handlerRuns = code.handlerRuns;
   const int callbackRuns = code.callbackRuns;
