@@ -1,4 +1,4 @@
-// The two groups of cases.
+// The groups of cases.
 #pragma once
 
 #include "bench/contest.h"
@@ -9,5 +9,7 @@ namespace qx::bench {
 void AddFilterCases(const Effort& effort);
 // The built plug-in on a simulated board, driven through the host library.
 void AddPluginCases(const Effort& effort);
+// Several devices in one process, and readers beside a capturing one.
+void AddSharedTreeCases(const Effort& effort);
 
 }  // namespace qx::bench

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
   const Effort effort = once ? Effort{} : kFullEffort;
   AddFilterCases(effort);
   AddPluginCases(effort);
+  AddSharedTreeCases(effort);
   Report report;
   benchmark::RunSpecifiedBenchmarks(&report);
   benchmark::Shutdown();

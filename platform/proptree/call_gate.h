@@ -1,6 +1,7 @@
 // Counts the calls of methods, handlers and callbacks below each list of the root, so that a close
 // of such a list can let those in flight finish and keep new ones out, before the owner of their
-// code takes it away. A call is entered under the store's lock, and may end outside it.
+// code takes it away. A call is entered under the lock of its list's group, or all of them, and may
+// end outside it; a close is marked and waited for under all of them.
 #pragma once
 
 #include <atomic>
@@ -15,14 +16,15 @@ namespace qx::proptree {
 struct CallGate {
   enum class State { kOpen, kClosing, kClosed };
 
-  std::atomic<State> state = State::kOpen;  // Changed under the lock.
-  std::thread::id closer;                   // Set under the lock before the state leaves kOpen.
+  std::atomic<State> state = State::kOpen;  // Changed under all locks.
+  std::thread::id closer;                   // Set under all locks before the state leaves kOpen.
   std::atomic<int> inside = 0;              // Calls in flight, on all threads.
 };
 
-// One call of foreign code found at or below `component`, entered under the lock. It is counted
-// from here to its end, unless the gate refuses it: while a close waits, only the closing thread
-// and threads that are inside another call may enter; once it has closed, only the closing thread.
+// One call of foreign code found at or below `component`, entered under the lock of its group. It
+// is counted from here to its end, unless the gate refuses it: while a close waits, only the
+// closing thread and threads that are inside another call may enter; once it has closed, only the
+// closing thread.
 class [[nodiscard]] GatedCall {
  public:
   // `endsLocked` says whether this thread holds the lock again when the call ends.
@@ -46,7 +48,7 @@ class [[nodiscard]] GatedCall {
 List* RootLevelList(Component& component);
 
 // Closes the gates of these lists of the root, and returns once no other thread is inside a call
-// below one of them.
+// below one of them. `store` holds all locks.
 void CloseGates(LockedStore& store, std::span<List* const> lists);
 
 }  // namespace qx::proptree

@@ -91,7 +91,7 @@ Property& RunValidateCallbacks(LockedStore& store, Property& property,
     }
     // The callback's own words, where it left any, say best what is wrong.
     if (LastError().code == code) throw LastError();
-    throw Failure{code, LockedStore()->Get(component).name};
+    throw Failure{code, LockedStore(component)->Get(component).name};
   };
   return ForEachCallback(store, property, CallbackKind::kValidate, validate);
 }

@@ -1,6 +1,7 @@
 #include "proptree/component.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "proptree/list_table.h"
@@ -8,9 +9,9 @@
 namespace qx::proptree {
 namespace {
 
-// Both are guarded by the store's lock.
-std::uint64_t lastSerial = 0;
-std::uint32_t lastStamp = 0;
+// Components of different groups are made and changed at the same time.
+std::atomic<std::uint64_t> lastSerial = 0;
+std::atomic<std::uint32_t> lastStamp = 0;
 
 }  // namespace
 
@@ -57,12 +58,23 @@ void Component::ForgetBase() {
 }
 
 int Component::Stamp() {
-  while (stamp == 0 || stamp == -1) stamp = static_cast<int>(++lastStamp);
-  return stamp;
+  int current = stamp.load(std::memory_order_relaxed);
+  while (current == 0) {
+    int drawn = 0;
+    while (drawn == 0 || drawn == -1) drawn = static_cast<int>(++lastStamp);
+    // The root is shared by all groups: of two threads drawing at once, the first one's stamp
+    // holds.
+    if (stamp.compare_exchange_strong(current, drawn, std::memory_order_relaxed)) return drawn;
+  }
+  return current;
 }
 
 void Component::DropStamps() {
-  for (Component* level = this; level; level = level->parent) level->stamp = 0;
+  for (Component* level = this; level; level = level->parent) {
+    if (level->stamp.load(std::memory_order_relaxed) != 0) {
+      level->stamp.store(0, std::memory_order_relaxed);
+    }
+  }
 }
 
 Method::Method(std::string name, MethodFunction function, UParam context)

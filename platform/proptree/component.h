@@ -1,9 +1,11 @@
-// The nodes of the tree. All of it is guarded by the store's lock.
+// The nodes of the tree. All of it is guarded by the lock of its group in the store; only the
+// root's stamp is written under others.
 //
 // A derived list has a node of its own for every entry of its base. Such a node holds only what was
 // set in it and finds the rest along `base`, a chain as long as the derivation is deep.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,7 +72,7 @@ struct Component {
   ComponentFlags flags = kNoFlags;
   ComponentFlags ownFlagBits = kNoFlags;
   bool muted = false;
-  int stamp = 0;                      // 0: none drawn since the last change.
+  std::atomic<int> stamp = 0;         // 0: none drawn since the last change.
   std::vector<ComponentId> handlers;  // Handlers and callbacks add to those of the base.
   std::vector<HCallback> callbacks;
   std::map<InfoItem, Value> attributes;

@@ -91,7 +91,11 @@ template <typename Make>
 int CreateListLike(HComponent* list, HComponent model, const char* name, const Make& make) {
   return GuardedInto(list, [&] {
     const LockedStore store;
-    auto created = make(store->GetList(model));
+    List& source = store->GetList(model);
+    auto created = [&] {
+      const NewListsInto join(store->lists, store->lists.GroupOf(source.id));
+      return make(source);
+    }();
     if (name && *name) created->name = name;
     return KeepUnregistered(*store, std::move(created));
   });
@@ -148,7 +152,16 @@ int qxPropRegisterComponent(HComponent parent, HComponent list, EntryIndex index
                             HComponent* entry) {
   return GuardedInto(entry, [&] {
     const LockedStore store;
-    return Register(*store, store->GetList(parent), store->GetList(list), index);
+    List& holder = store->GetList(parent);
+    List& registered = store->GetList(list);
+    const bool belowRoot = holder.id == ListTable::kRootId;
+    const HComponent entry = [&] {
+      // The lists that mirror the new entry in those derived from `holder` join its group.
+      const NewListsInto join(store->lists, belowRoot ? 0 : store->lists.GroupOf(holder.id));
+      return Register(*store, holder, registered, index);
+    }();
+    if (!belowRoot) store->Join(holder, registered);
+    return entry;
   });
 }
 
@@ -168,7 +181,7 @@ int qxPropDeleteList(HComponent list) {
 
 int qxPropFindComponent(HComponent* found, HComponent list, const char* name, int depth) {
   return GuardedInto(found, [&] {
-    const LockedStore store;
+    const LockedStore store(list);
     const Component* component = FindBelow(store->GetList(list), Required(name), depth);
     return component ? component->Handle() : kInvalidHandle;
   });
@@ -188,7 +201,7 @@ int qxPropCreateProperty(HComponent parent, const char* name, ValueType type,
     if (type < ValueType::kInt || type > ValueType::kInt64) {
       throw Failure{kErrInvalidValueType, "Unknown value type"};
     }
-    const LockedStore store;
+    const LockedStore store(parent);
     auto created = std::make_unique<Property>(Required(name), type, format ? format : "");
     created->SetAllFlags(flags);
     created->StartWith(CheckedCount(valueCount));
@@ -199,7 +212,7 @@ int qxPropCreateProperty(HComponent parent, const char* name, ValueType type,
 int qxPropCreateMethod(HComponent parent, const char* name, MethodFunction function, UParam context,
                        ComponentFlags flags, EntryIndex index, HComponent* method) {
   return GuardedInto(method, [&] {
-    const LockedStore store;
+    const LockedStore store(parent);
     auto created = std::make_unique<Method>(Required(name), function, context);
     created->SetAllFlags(flags);
     return AddEntry(store->GetList(parent), std::move(created), index);
@@ -243,7 +256,7 @@ int qxPropReadValueAsString(HComponent property, const char* format, char* buffe
 
 int qxPropReadPointer(HComponent component, void** pointer) {
   return GuardedInto(pointer, [&]() -> void* {
-    if (const LockedStore store; store->Get(component).type == ComponentType::kMethod) {
+    if (const LockedStore store(component); store->Get(component).type == ComponentType::kMethod) {
       const UParam& context = store->GetMethod(component).context;
       return context.tag == ParamTag::kPointer ? context.value.As<void*>() : nullptr;
     }
@@ -272,8 +285,15 @@ int qxPropGetTranslationTable(HComponent property, ValueBlock texts, ValueBlock 
 int qxPropAttachChangedHandler(HComponent component, HComponent method) {
   return Guarded([&] {
     const LockedStore store;
-    auto& handlers = store->Get(component).handlers;
-    const ComponentId id = store->GetMethod(method).Id();
+    Component& holder = store->Get(component);
+    auto& handlers = holder.handlers;
+    const Method& handler = store->GetMethod(method);
+    const ComponentId id = handler.Id();
+    if (holder.Handle() == kRootHandle) {
+      store->rootHasHandlers = true;
+    } else {
+      store->Join(holder, handler);
+    }
     std::erase_if(handlers, [&](ComponentId other) { return !store->Find(other); });
     if (std::ranges::find(handlers, id) == handlers.end()) handlers.push_back(id);
   });
@@ -292,7 +312,7 @@ int qxPropCreateCallback(CallbackFunction function, UParam context, HCallback* c
 
 int qxPropRegisterCallback(HComponent property, HCallback callback) {
   return Guarded([&] {
-    const LockedStore store;
+    const LockedStore store(property);
     store->RequireCallback(callback);
     store->GetProperty(property).callbacks.push_back(callback);
   });
@@ -309,7 +329,7 @@ int qxPropDeleteCallback(HCallback callback) {
 int qxPropSaveListToFile(HComponent list, const char* name, StorageFlags flags,
                          StorageScope scope) {
   return Guarded([&] {
-    const Snapshot snapshot = TakeSnapshot(LockedStore()->GetList(list), Purpose::kSave);
+    const Snapshot snapshot = TakeSnapshot(LockedStore(list)->GetList(list), Purpose::kSave);
     StorageFor(flags, scope)->Write(Required(name), ToXml(snapshot));
   });
 }
@@ -328,6 +348,10 @@ int qxPropCreateListFromFile(HComponent parent, EntryIndex index, const char* na
     const Snapshot snapshot = ReadSnapshot(name, flags, scope);
     const LockedStore store;
     List& holder = store->GetList(parent);
+    // A list below the root is a group of its own.
+    const NewListsInto join(store->lists, holder.id == ListTable::kRootId
+                                              ? store->lists.NewGroup()
+                                              : store->lists.GroupOf(holder.id));
     auto created = BuildFromSnapshot(snapshot, store->lists);
     for (int number = 2; holder.Find(created->name); ++number) {
       created->name = snapshot.name + std::to_string(number);
@@ -449,7 +473,7 @@ int qxPropCallMethod(HComponent handle, UParam* params, std::size_t paramCount,
     UParam context;
     std::optional<GatedCall> gated;  // Ends after the call, outside the lock.
     {
-      LockedStore store;
+      LockedStore store(handle);
       Method& method = store->GetMethod(handle);
       const auto refuse = [&](int code, const char* reason) {
         throw Failure{code, "Method '" + method.name + "' " + reason};

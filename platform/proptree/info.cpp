@@ -118,7 +118,7 @@ UParam GetInfo(HComponent handle, InfoItem item, std::span<const UParam> records
     return UParam::Int64(std::ssize(*ReadBlock(handle, index, Caller::kDriver)));
   }
 
-  const LockedStore store;
+  const LockedStore store(handle);
   if (item == InfoItem::kExists) return UParam::Int(store->Find(handle) != nullptr);
   Component& component = store->Get(handle);
   const List* parent = component.parent;
@@ -175,7 +175,7 @@ void SetInfo(HComponent handle, InfoItem item, std::span<const UParam> records) 
     return ResizeProperty(handle, params.Number(0).As<std::int64_t>(), Caller::kDriver);
   }
 
-  LockedStore store;
+  LockedStore store(handle);
   Component& component = store->Get(handle);
   if (item == InfoItem::kFlags) {
     component.SetFlags(params.Number(1).As<ComponentFlags>(), params.Number(0).As<bool>());
@@ -189,7 +189,7 @@ void SetInfo(HComponent handle, InfoItem item, std::span<const UParam> records) 
 }
 
 ComponentDescription Describe(HComponent handle) {
-  const LockedStore store;
+  const LockedStore store(handle);
   Component& component = store->Get(handle);
   const TextLoan loan;
   ComponentDescription description{

@@ -69,6 +69,35 @@ void Store::RequireCallback(HCallback callback) const {
   if (!callbacks.contains(callback)) throw Failure{kErrInvalidInputParameter, "Unknown callback"};
 }
 
-LockedStore::LockedStore() : store_(TheStore()), lock_(store_.mutex_) {}
+LockedStore::LockedStore() : store_(TheStore()) { Lock(); }
+
+LockedStore::LockedStore(HComponent anchor)
+    : store_(TheStore()),
+      anchor_(anchor == kRootHandle || ListIdOf(anchor) == ListTable::kRootId
+                  ? std::nullopt
+                  : std::optional(ListIdOf(anchor))) {
+  Lock();
+}
+
+void LockedStore::Lock() {
+  while (anchor_ && !store_.rootHasHandlers.load(std::memory_order_acquire)) {
+    const GroupId group = store_.lists.GroupOf(*anchor_);
+    std::mutex& lock = store_.locks_[group % Store::kLockCount];
+    lock.lock();
+    // A merge, which holds every lock, may have moved the list since.
+    if (store_.lists.GroupOf(*anchor_) == group && !store_.rootHasHandlers.load()) {
+      held_ = &lock;
+      return;
+    }
+    lock.unlock();
+  }
+  for (std::mutex& lock : store_.locks_) lock.lock();
+  held_ = nullptr;
+}
+
+void LockedStore::Unlock() {
+  if (held_) return held_->unlock();
+  for (auto lock = store_.locks_.rbegin(); lock != store_.locks_.rend(); ++lock) lock->unlock();
+}
 
 }  // namespace qx::proptree

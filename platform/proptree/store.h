@@ -1,11 +1,18 @@
 // The one tree of the process, the inner lock that guards it, and the way from a handle to a node.
 // The lock is never held while a method, handler or callback runs.
+//
+// The inner lock is a set of locks, each for the groups of lists that fall to it (see ListTable).
+// An operation on a component takes its group's; one that adds, removes or links lists, or works
+// on the root, takes them all.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "proptree/component.h"
 #include "proptree/list_table.h"
@@ -39,23 +46,40 @@ class Store {
   Method& GetMethod(HComponent handle) const;
   void RequireCallback(HCallback callback) const;
 
+  // Links two groups, as a registration, a derivation or a handler does.
+  void Join(const Component& first, const Component& second) {
+    lists.Merge(lists.GroupOf(ListIdOf(first.Id().handle)),
+                lists.GroupOf(ListIdOf(second.Id().handle)));
+  }
+
   ListTable lists;
   // The root, and the lists that are not registered yet.
   std::map<ListId, std::unique_ptr<Component>> parentless;
   std::map<HCallback, Callback> callbacks;
   HCallback lastCallback = 0;
-  // Told whenever a call leaves a list whose close is waiting for it.
-  std::condition_variable callsLeft;
+  // Told whenever a call leaves a list whose close is waiting for it, under a lock of the caller's
+  // group, which is one of those the close holds while it looks.
+  std::condition_variable_any callsLeft;
+  // The root's handlers run on writes below it, in any group: then every operation takes all locks.
+  std::atomic<bool> rootHasHandlers = false;
 
  private:
   friend class LockedStore;
-  std::mutex mutex_;
+  static constexpr std::size_t kLockCount = 32;
+  std::array<std::mutex, kLockCount> locks_;
 };
 
-// The only way to the store: it holds the inner lock for its lifetime.
+// The only way to the store: it holds the inner lock for its lifetime, the part for one group
+// where it is made for a component.
 class LockedStore {
  public:
+  // All of it.
   LockedStore();
+  // The lock of the group of `anchor`'s list; all of it for the root.
+  explicit LockedStore(HComponent anchor);
+  LockedStore(const LockedStore&) = delete;
+  LockedStore& operator=(const LockedStore&) = delete;
+  ~LockedStore() { Unlock(); }
 
   Store* operator->() const { return &store_; }
   Store& operator*() const { return store_; }
@@ -64,27 +88,40 @@ class LockedStore {
   template <typename Function>
   void WhileUnlocked(const Function& function) {
     wasLeft_ = true;
-    lock_.unlock();
+    Unlock();
     try {
       function();
     } catch (...) {
-      lock_.lock();
+      Lock();
       throw;
     }
-    lock_.lock();
+    Lock();
   }
   bool WasLeft() const { return wasLeft_; }
 
   // Leaves the lock until `done` holds. Afterwards every reference must be looked up again.
   template <typename Predicate>
-  void Wait(std::condition_variable& condition, const Predicate& done) {
+  void Wait(std::condition_variable_any& condition, const Predicate& done) {
     wasLeft_ = true;
-    condition.wait(lock_, done);
+    Held held{*this};
+    condition.wait(held, done);
   }
 
  private:
+  // A group's lock is taken only once the group is known not to have changed meanwhile.
+  void Lock();
+  void Unlock();
+
+  // What a wait leaves and takes again: the same locks, found again as Lock finds them.
+  struct Held {
+    LockedStore& store;
+    void lock() { store.Lock(); }
+    void unlock() { store.Unlock(); }
+  };
+
   Store& store_;
-  std::unique_lock<std::mutex> lock_;
+  const std::optional<ListId> anchor_;
+  std::mutex* held_ = nullptr;  // null while all are held
   bool wasLeft_ = false;
 };
 

@@ -216,7 +216,7 @@ class Loader {
 
 void Load(HComponent list, const Snapshot& snapshot, StorageFlags flags) {
   const LoadingOnThisThread loading;
-  LockedStore store;
+  LockedStore store(list);
   Loader loader(store, Purpose::kSave);
   loader.Run(store->GetList(list).Id(), snapshot);
   LastLoadLeftOut() = std::move(loader.LeftOut());
@@ -224,7 +224,7 @@ void Load(HComponent list, const Snapshot& snapshot, StorageFlags flags) {
 }
 
 std::size_t CopyContents(HComponent destination, HComponent source) {
-  LockedStore store;
+  LockedStore store;  // the two may be of different groups
   Loader loader(store, Purpose::kCopy);
   loader.Run(store->GetList(destination).Id(),
              TakeSnapshot(store->GetList(source), Purpose::kCopy));
@@ -233,7 +233,7 @@ std::size_t CopyContents(HComponent destination, HComponent source) {
 }
 
 void RestoreDefault(HComponent handle) {
-  LockedStore store;
+  LockedStore store(handle);
   Component& component = store->Get(handle);
   if (const List* list = AsList(component)) {
     Loader(store, Purpose::kRestore).Run(list->Id(), TakeSnapshot(*list, Purpose::kRestore));

@@ -118,7 +118,7 @@ void DropStampsOfCounterparts(Property& property) {
 }  // namespace
 
 void ReadValues(HComponent handle, ValueBlock block, int index, Caller caller) {
-  LockedStore store;
+  LockedStore store(handle);
   const Property& property = OpenForReading(store, handle, index, caller);
   if (block.type == ValueType::kString) {
     const TextLoan loan;
@@ -133,20 +133,20 @@ void ReadValues(HComponent handle, ValueBlock block, int index, Caller caller) {
 }
 
 Text ReadBlock(HComponent handle, int index, Caller caller) {
-  LockedStore store;
+  LockedStore store(handle);
   const Property& property = OpenForReading(store, handle, index, caller);
   RequireType(property, property.Type() == ValueType::kString);
   return index == 0 && property.Count() == 0 ? MakeText({}) : ReadText(property, index, {});
 }
 
 Text ReadAsText(HComponent handle, int index, std::string_view format) {
-  LockedStore store;
+  LockedStore store(handle);
   const Property& property = OpenForReading(store, handle, index, Caller::kDriver);
   return ReadText(property, index, format.empty() ? property.Format() : format);
 }
 
 void WriteValues(HComponent handle, ValueBlock block, int index, Caller caller) {
-  LockedStore store;
+  LockedStore store(handle);
   Property& property = OpenForWriting(store, handle, index, caller);
   // Before a slot is read: the count is only the caller's word for how many it filled.
   if (block.count > 0) RequireRange(property, index, block.count, Room(property));
@@ -157,14 +157,14 @@ void WriteValues(HComponent handle, ValueBlock block, int index, Caller caller) 
 
 void WriteBlock(HComponent handle, std::string_view bytes, int index, Caller caller) {
   const Value value{.text = MakeText(std::string(bytes))};  // Megabytes: copied before the lock.
-  LockedStore store;
+  LockedStore store(handle);
   Property& property = OpenForWriting(store, handle, index, caller);
   RequireType(property, property.Type() == ValueType::kString);
   Write(store, property, {&value, 1}, index, caller);
 }
 
 void ValidateValues(HComponent handle, ValueBlock block) {
-  const LockedStore store;
+  const LockedStore store(handle);
   const Property& property = store->GetProperty(handle);
   if (block.count > 0) RequireRange(property, 0, block.count, Room(property));
   WithImported(property, block, [&](std::span<const Value> values) {
@@ -173,7 +173,7 @@ void ValidateValues(HComponent handle, ValueBlock block) {
 }
 
 void ResizeProperty(HComponent handle, std::int64_t count, Caller caller) {
-  LockedStore store;
+  LockedStore store(handle);
   Property& property = OpenForWriting(store, handle, 0, caller);
   if (caller == Caller::kHost && property.Has(kFixedSize)) {
     Refuse(property, kErrNoModifySizeRights, "has a fixed size");
@@ -182,7 +182,7 @@ void ResizeProperty(HComponent handle, std::int64_t count, Caller caller) {
 }
 
 void AddDictionaryEntry(HComponent handle, std::string_view text, UValue value) {
-  const LockedStore store;
+  const LockedStore store(handle);
   Property& property = store->GetProperty(handle);
   RequireType(property, IsNumeric(property.Type()));
   property.OwnChoices().Add(text, Normalized(value, property.Type()));
@@ -190,14 +190,14 @@ void AddDictionaryEntry(HComponent handle, std::string_view text, UValue value) 
 }
 
 void ClearDictionary(HComponent handle) {
-  const LockedStore store;
+  const LockedStore store(handle);
   Property& property = store->GetProperty(handle);
   property.OwnChoices() = {};
   DropStampsOfCounterparts(property);
 }
 
 void ReadDictionary(HComponent handle, ValueBlock texts, ValueBlock values) {
-  const LockedStore store;
+  const LockedStore store(handle);
   const Property& property = store->GetProperty(handle);
   const auto& entries = property.Choices().Entries();
   RequireType(property, texts.type == ValueType::kString);

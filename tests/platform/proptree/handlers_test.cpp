@@ -254,6 +254,21 @@ TEST_F(Threads, AClosedListLetsCallsInFlightFinishAndKeepsNewOnesOut) {
   EXPECT_EQ(refused, kErrComponentIDInvalid);
   EXPECT_EQ(closing.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
 
+  // Other lists of the root go on while the close waits: as many as there are inner locks, so that
+  // one of them shares the closing list's.
+  for (int round = 0; round < 33; ++round) {
+    const HComponent other = AddList(kRootHandle, "Other");
+    HComponent otherProbe = kInvalidHandle;
+    Ok(qxPropCreateMethod(
+        other, "Probe@i",
+        [](HComponent, std::size_t, const UParam*, std::size_t, UParam*) {
+          return std::intptr_t{8};
+        },
+        context, kReadable, kAnyIndex, &otherProbe));
+    EXPECT_EQ(call(otherProbe), 8);
+    Ok(qxPropDeleteList(other));
+  }
+
   // Values stay, but handlers and callbacks do not run for a newcomer.
   const int handlerRuns = code.handlerRuns;
   const int callbackRuns = code.callbackRuns;
@@ -276,6 +291,93 @@ TEST_F(Threads, AClosedListLetsCallsInFlightFinishAndKeepsNewOnesOut) {
   Ok(qxPropDeleteCallback(callback));
   Ok(qxPropDeleteList(device));
   EXPECT_EQ(call(probe), kErrInvalidListID);
+}
+
+// Lists below the root that nothing links go on side by side; deriving from one into another links
+// them while both are written.
+TEST_F(Threads, TreesApartAndTheDerivedListsThatLinkThem) {
+  constexpr int kRounds = 300;
+  const HComponent other = AddList(kRootHandle, "Other");
+  const HComponent otherValue = AddInt(other, "Value");
+  const HComponent shared = AddInt(list_, "Shared");
+  std::atomic<int> baseCalls = 0;
+  Attach(shared, [&](HComponent changed) { baseCalls += changed == shared; });
+  std::atomic<int> linkersLeft = 2;
+  int writes = 0;
+  {
+    std::vector<std::jthread> threads;
+    // These two write until the others are done.
+    threads.emplace_back([&] {
+      for (; linkersLeft > 0; ++writes) {
+        Write(shared, writes % kRounds);
+        EXPECT_NE(Info<int>(shared, InfoItem::kChangeStamp),
+                  Info<int>(top_, InfoItem::kChangeStamp));
+      }
+    });
+    threads.emplace_back([&] {
+      for (int round = 0; linkersLeft > 0; ++round) {
+        Write(otherValue, round);
+        EXPECT_EQ(Read(otherValue), round);
+        EXPECT_NE(Info<int>(otherValue, InfoItem::kChangeStamp),
+                  Info<int>(kRootHandle, InfoItem::kChangeStamp));
+      }
+    });
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        HComponent derived = kInvalidHandle;
+        Ok(qxPropCreateDerivedList(&derived, list_, "Derived"));
+        const HComponent entry = Register(other, derived);
+        const HComponent inherited = In(entry, "Shared");
+        for (int read = 0; read < 10; ++read) {
+          EXPECT_THAT(Read(inherited), testing::AllOf(testing::Ge(0), testing::Lt(kRounds)));
+        }
+        Write(inherited, -1);
+        EXPECT_EQ(Read(inherited), -1);
+        Ok(qxPropUnregisterComponent(entry));
+      }
+      --linkersLeft;
+    });
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        const HComponent apart = AddList(kRootHandle, "Apart");
+        Write(AddInt(AddList(apart, "Below"), "Value"), round);
+        EXPECT_EQ(Read(In(apart, "Value")), round);
+        Ok(qxPropUnregisterComponent(apart));
+      }
+      --linkersLeft;
+    });
+  }
+  EXPECT_EQ(baseCalls, writes);
+  Ok(qxPropDeleteList(other));
+}
+
+// A handler on the root runs for a write below any of its lists, while another thread adds to the
+// list that holds the handler's method.
+TEST_F(Threads, TheRootsHandlersRunForWritesInEveryList) {
+  constexpr int kRounds = 200;
+  const HComponent other = AddList(kRootHandle, "Other");
+  const HComponent theirs = AddInt(other, "Theirs");
+  std::atomic<int> calls = 0;
+  int writes = 0;
+  // Counted without ordering the threads, which would hide a missing lock.
+  Attach(kRootHandle, [&](HComponent changed) {
+    calls.fetch_add(changed == kRootHandle, std::memory_order_relaxed);
+  });
+  {
+    std::vector<std::jthread> threads;
+    std::atomic<bool> adding = true;
+    threads.emplace_back([&] {
+      for (; adding.load(std::memory_order_relaxed); ++writes) Write(theirs, writes);
+    });
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        AddInt(top_, ("Added" + std::to_string(round)).c_str(), round);
+      }
+      adding.store(false, std::memory_order_relaxed);
+    });
+  }
+  EXPECT_EQ(calls, writes + kRounds);
+  Ok(qxPropDeleteList(other));
 }
 
 }  // namespace
