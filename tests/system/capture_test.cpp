@@ -1,5 +1,8 @@
 // How the capture loop judges what the board answers.
 
+#include <string>
+#include <vector>
+
 #include "system/system_test.h"
 
 namespace qx::test {
@@ -27,6 +30,48 @@ TEST_F(Capture, EveryAnswerOfTheBoardHasItsResultAndTheNextFrameIsGood) {
   Board().FailNextCall("Snap", kSdkOutsideWindow);
   EXPECT_EQ(Grab().Result(), host::kResultError);
   EXPECT_TRUE(Grab().IsOk());
+}
+
+// One request, prepared anew each time: it must see every change of its setting's values and of the
+// setting that its request control names.
+TEST_F(Capture, ARequestFollowsEachChangeOfItsSettingFromOneFrameToTheNext) {
+  constexpr int kWidth = 8, kHeight = 4;
+  Board().SetPicture(board::PaintPicture(64, 64, 8, [](int x, int y) { return 16 * y + x; }));
+  Set({{"System/RequestCount", "1"},
+       {"Camera/AoiMode", "User"},
+       {"Camera/Aoi/W", std::to_string(kWidth).c_str()},
+       {"Camera/Aoi/H", std::to_string(kHeight).c_str()}});
+  const auto samples = [&](int mirror) {
+    const host::Frame frame = Grab();
+    std::vector<int> values;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        values.push_back(
+            SampleAt(frame, mirror & 2 ? kWidth - 1 - x : x, mirror & 1 ? kHeight - 1 - y : y));
+      }
+    }
+    return values;
+  };
+  constexpr int kOff = 0, kTopDown = 1, kLeftRight = 2;
+  const std::vector<int> plain = samples(kOff);
+  ASSERT_NE(plain, samples(kTopDown));
+
+  At("Methods/CreateSetting").Run("A", "Base");
+  const struct {
+    const char* path;
+    const char* value;
+    int expected;
+  } steps[] = {
+      {"ImageProcessing/Mirror/MirrorModeGlobal", "TopDown", kTopDown},
+      {"ImagingSubsystem/Setting/A/ImageProcessing/Mirror/MirrorModeGlobal", "LeftRight", kTopDown},
+      {"ImagingSubsystem/ImageRequestCtrl/Base/Setting", "A", kLeftRight},
+      {"ImagingSubsystem/Setting/A/ImageProcessing/Mirror/MirrorModeGlobal", "Off", kOff},
+      {"ImagingSubsystem/ImageRequestCtrl/Base/Setting", "Base", kTopDown},
+      {"ImageProcessing/Mirror/MirrorModeGlobal", "Off", kOff}};
+  for (const auto& step : steps) {
+    Set(step.path, step.value);
+    EXPECT_EQ(samples(step.expected), plain) << step.path << "=" << step.value;
+  }
 }
 
 TEST_F(Capture, IncompleteFrameTellsTheShareThatIsMissing) {

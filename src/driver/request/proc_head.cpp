@@ -181,12 +181,20 @@ void CProcHead::BindSetting(CComponentRef setting, std::uint32_t replacements) {
   setting_ = setting.Contents();
   imageProcessing_ = EntryOf(setting_, setting_entry::kImageProcessing).Contents();
   imageDestination_ = EntryOf(setting_, setting_entry::kImageDestination).Contents();
+  processingLists_.clear();
 
   const CComponentRef switches = EntryOf(setting_, setting_entry::kRequestInfo);
   if (const int stamp = switches.GetAttr15(); stamp != requestInfoStamp_) {
     UpdateRequestInfoVisibility(switches);
     requestInfoStamp_ = stamp;
   }
+}
+
+CComponentRef CProcHead::ProcessingList(EntryIndex position) const {
+  if (position >= processingLists_.size()) processingLists_.resize(position + 1);
+  CComponentRef& list = processingLists_[position];
+  if (list == CComponentRef{}) list = EntryOf(imageProcessing_, position).Contents();
+  return list;
 }
 
 void CProcHead::UpdateRequestInfoVisibility(CComponentRef switches) const {

@@ -98,6 +98,9 @@ class CProcHead {
   CComponentRef Setting() const { return setting_; }
   CComponentRef ImageProcessing() const { return imageProcessing_; }
   CComponentRef ImageDestination() const { return imageDestination_; }
+  // The contents of the step list at `position` of ImageProcessing(), asked of the tree once for
+  // each setting that the request is bound to. On the thread that prepares the request.
+  CComponentRef ProcessingList(EntryIndex position) const;
   // The request's own "Info", likewise.
   CComponentRef InfoList() const { return infoList_; }
 
@@ -192,6 +195,7 @@ class CProcHead {
   CComponentRef setting_;
   CComponentRef imageProcessing_;
   CComponentRef imageDestination_;
+  mutable std::vector<CComponentRef> processingLists_;  // by position; invalid until looked up
 
   CImageLayout2D deliveryLayout_;
   CImageLayout2D userLayout_;

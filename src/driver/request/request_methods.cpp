@@ -62,7 +62,7 @@ int RequestMethods::ImageRequestSingle(int controlNumber) {
     // Else a load could delete the setting under the request, or leave it without its values.
     const std::shared_lock keep(chain_.Owner().Settings().ReplacementLock());
     const auto mode =
-        control.EntryAt(request_control_entry::kMode).ReadAs<TImageRequestControlMode>();
+        control.KnownEntry(request_control_entry::kMode).ReadAs<TImageRequestControlMode>();
     return mode == TImageRequestControlMode::kUpdateBufferLayout ? UpdateBufferLayout(control)
                                                                  : QueueCapture(control);
   } catch (const Eqx& error) {
@@ -73,7 +73,7 @@ int RequestMethods::ImageRequestSingle(int controlNumber) {
 }
 
 int RequestMethods::QueueCapture(CComponentRef control) {
-  const int wanted = control.EntryAt(request_control_entry::kRequestToUse).ReadInt();
+  const int wanted = control.KnownEntry(request_control_entry::kRequestToUse).ReadInt();
   CProcHead* request = nullptr;
   try {
     request = requests_.GetFreeRequest(wanted, TRequestState::kWaiting);

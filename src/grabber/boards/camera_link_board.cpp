@@ -61,13 +61,13 @@ class CCLCamera final : public CCameraLinkCamera {
  private:
   int Read(CCLFunc::CCLData& data, const CaptureLists& lists) const {
     using namespace description_entry;
-    Rectangle area = ReadFourEntryInts(lists.description.EntryAt(kActiveVideoAoi));
+    Rectangle area = ReadFourEntryInts(lists.description.KnownEntry(kActiveVideoAoi));
     ReadActiveVideoAoi(lists.camera, area);
     data.Read(lists.description, area);
     data.dataValid =
-        lists.description.EntryAt(kDataValid).ReadAs<DataValid>() == DataValid::kActive;
-    data.tapsXGeometry = lists.description.EntryAt(kTapsXGeometry).ReadInt();
-    data.tapsYGeometry = lists.description.EntryAt(kTapsYGeometry).ReadInt();
+        lists.description.KnownEntry(kDataValid).ReadAs<DataValid>() == DataValid::kActive;
+    data.tapsXGeometry = lists.description.KnownEntry(kTapsXGeometry).ReadInt();
+    data.tapsYGeometry = lists.description.KnownEntry(kTapsYGeometry).ReadInt();
 
     // To the board, two lines that arrive together are one.
     const bool twoLines = ReadsTwoLinesAtOnce(data.tapsYGeometry);
@@ -80,7 +80,7 @@ class CCLCamera final : public CCameraLinkCamera {
     // A window can be cut only from pixels that arrive in the order of the image.
     const bool inImageOrder = !twoLines && kTapsXGeometries[data.tapsXGeometry].zones == 1;
     if (inImageOrder ||
-        lists.camera.EntryAt(camera_entry::kAoiMode).ReadAs<AoiMode>() != AoiMode::kUser) {
+        lists.camera.KnownEntry(camera_entry::kAoiMode).ReadAs<AoiMode>() != AoiMode::kUser) {
       return kNoError;
     }
     Log().writeError("Not supported with UserAOI: TapsXGeometry %i, TapsYGeometry %i\n",
@@ -171,8 +171,8 @@ void CCLFunc::SetVisibleConnectorProperties(CComponentRef connector) {
 CCLFunc::CaptureImage CCLFunc::PrepareCapture(CProcHead& request, CGrabberData& record,
                                               const CaptureLists& lists) {
   auto& data = static_cast<CCLData&>(record);
-  data.serialBaudRate = lists.camera.EntryAt(kSerialPortBaudRate).ReadInt();
-  data.lineCounter = lists.camera.EntryAt(kLineCounter).ReadBool();
+  data.serialBaudRate = lists.camera.KnownEntry(kSerialPortBaudRate).ReadInt();
+  data.lineCounter = lists.camera.KnownEntry(kLineCounter).ReadBool();
   request.negotiation.tapsXGeometry = data.tapsXGeometry;
   request.negotiation.tapsYGeometry = data.tapsYGeometry;
 

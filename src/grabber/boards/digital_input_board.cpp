@@ -13,15 +13,15 @@ void DigitalInputData::Read(CComponentRef description, const Rectangle& area) {
           .offsetY = area.y,
           .sourceWidth = area.width & ~3,
           .sourceHeight = area.height};
-  pixelsPerCycle = description.EntryAt(kPixelsPerCycle).ReadInt();
-  bitsPerPixel = description.EntryAt(kBitsPerPixel).ReadInt();
-  scanMode = description.EntryAt(kScanMode).ReadAs<ScanMode>();
-  cameraFormat = description.EntryAt(kFormat).ReadAs<CameraFormat>();
+  pixelsPerCycle = description.KnownEntry(kPixelsPerCycle).ReadInt();
+  bitsPerPixel = description.KnownEntry(kBitsPerPixel).ReadInt();
+  scanMode = description.KnownEntry(kScanMode).ReadAs<ScanMode>();
+  cameraFormat = description.KnownEntry(kFormat).ReadAs<CameraFormat>();
   bayerParity.reset();
   if (cameraFormat == CameraFormat::kBayer) {
     // The description's parity is that of the camera's first pixel; an odd line or column of the
     // area starts on the other phase.
-    bayerParity = AdjustBayerParity(description.EntryAt(kBayerParity).ReadInt(), area.y % 2 != 0,
+    bayerParity = AdjustBayerParity(description.KnownEntry(kBayerParity).ReadInt(), area.y % 2 != 0,
                                     area.x % 2 != 0);
   }
 }

@@ -38,8 +38,8 @@ void NarrowAxis(int& start, int& length, int userStart, int userLength) {
 
 Rectangle ReadFourEntryInts(CComponentRef aoi) {
   const CComponentRef list = aoi.Contents();
-  return {list.EntryAt(aoi_entry::kX).ReadInt(), list.EntryAt(aoi_entry::kY).ReadInt(),
-          list.EntryAt(aoi_entry::kW).ReadInt(), list.EntryAt(aoi_entry::kH).ReadInt()};
+  return {list.KnownEntry(aoi_entry::kX).ReadInt(), list.KnownEntry(aoi_entry::kY).ReadInt(),
+          list.KnownEntry(aoi_entry::kW).ReadInt(), list.KnownEntry(aoi_entry::kH).ReadInt()};
 }
 
 void WriteFourEntryInts(CComponentRef aoi, const Rectangle& area) {
@@ -100,8 +100,8 @@ int CCamera::GuardPreparation(const char* function, FunctionRef<int()> body) con
 }
 
 void CCamera::ReadActiveVideoAoi(CComponentRef cameraList, Rectangle& area) {
-  if (cameraList.EntryAt(camera_entry::kAoiMode).ReadAs<AoiMode>() != AoiMode::kUser) return;
-  const Rectangle user = ReadFourEntryInts(cameraList.EntryAt(camera_entry::kAoi));
+  if (cameraList.KnownEntry(camera_entry::kAoiMode).ReadAs<AoiMode>() != AoiMode::kUser) return;
+  const Rectangle user = ReadFourEntryInts(cameraList.KnownEntry(camera_entry::kAoi));
   NarrowAxis(area.x, area.width, user.x, user.width);
   NarrowAxis(area.y, area.height, user.y, user.height);
 }

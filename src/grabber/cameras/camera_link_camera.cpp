@@ -166,7 +166,7 @@ void CCameraLinkCamera::CreateProperties(CComponentRef list) {
 }
 
 CameraFormat CCameraLinkCamera::GetFormat(const CaptureLists& lists) const {
-  return lists.description.EntryAt(kFormat).ReadAs<CameraFormat>();  // its dictionary bounds it
+  return lists.description.KnownEntry(kFormat).ReadAs<CameraFormat>();  // its dictionary bounds it
 }
 
 void CCameraLinkCamera::SetVisibleProperties(CComponentRef description) const {

@@ -197,9 +197,10 @@ int CGrabberFuncObj::Logging(const char* operation, FunctionRef<void()> body) co
 }
 
 CaptureLists CGrabberFuncObj::ListsOf(CComponentRef setting) const {
-  const CComponentRef camera = setting.Child(setting_entry::kCamera).Contents();
-  const auto description = cameras_.FindCameraDescriptionList(camera.EntryAt(kType));
-  return {camera, setting.Child(setting_entry::kConnector).Contents(), description.published,
+  const CComponentRef contents = setting.Contents();
+  const CComponentRef camera = contents.KnownEntry(setting_entry::kCamera).Contents();
+  const auto description = cameras_.FindCameraDescriptionList(camera.KnownEntry(kType));
+  return {camera, contents.KnownEntry(setting_entry::kConnector).Contents(), description.published,
           description.camera};
 }
 
@@ -224,13 +225,13 @@ int CGrabberFuncObj::PrepareLocked(CProcHead& request) {
   const CaptureLists lists = ListsOf(request.Setting());
   const int result = lists.cameraClass->Prepare(data, lists);
 
-  data.timeout_ms = lists.camera.EntryAt(kRequestTimeout).ReadInt();
-  data.trigger = {lists.camera.EntryAt(kTriggerMode).ReadAs<TriggerMode>(),
-                  lists.camera.EntryAt(kSoftwareTriggerPeriod).ReadInt()};
-  data.videoChannel = lists.connector.EntryAt(kVideoChannel).ReadInt();
+  data.timeout_ms = lists.camera.KnownEntry(kRequestTimeout).ReadInt();
+  data.trigger = {lists.camera.KnownEntry(kTriggerMode).ReadAs<TriggerMode>(),
+                  lists.camera.KnownEntry(kSoftwareTriggerPeriod).ReadInt()};
+  data.videoChannel = lists.connector.KnownEntry(kVideoChannel).ReadInt();
   request.info.videoChannel = data.videoChannel;
   static_cast<ProcHeadFrameGrabber&>(request).SetCameraOutputUsed(
-      lists.connector.EntryAt(kCameraOutputUsed).ReadAs<CameraOutput>());
+      lists.connector.KnownEntry(kCameraOutputUsed).ReadAs<CameraOutput>());
 
   const CaptureImage image = PrepareCapture(request, data, lists);
   CImageLayout2D& layout = data.captureLayout;
@@ -244,7 +245,7 @@ int CGrabberFuncObj::PrepareLocked(CProcHead& request) {
 
 std::optional<TImageBufferPixelFormat> CGrabberFuncObj::ExplicitTransferFormat(
     CProcHead& request, const CaptureLists& lists) const {
-  const auto format = lists.camera.EntryAt(kPixelFormat).ReadAs<TImageBufferPixelFormat>();
+  const auto format = lists.camera.KnownEntry(kPixelFormat).ReadAs<TImageBufferPixelFormat>();
   if (format != ibpfAuto) return format;
   SetSupportedFormats(request, transferFormats_);
   return std::nullopt;

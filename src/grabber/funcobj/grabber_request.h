@@ -20,7 +20,9 @@ class ProcHeadFrameGrabber : public CProcHead {
 
   void UpdateRequestInfo() override {
     CProcHead::UpdateRequestInfo();
-    InfoList().EntryAt(info_entry::kCameraOutputUsed).WriteInt(static_cast<int>(cameraOutputUsed_));
+    InfoList()
+        .KnownEntry(info_entry::kCameraOutputUsed)
+        .WriteInt(static_cast<int>(cameraOutputUsed_));
   }
 
  private:
@@ -35,7 +37,7 @@ class ProcHeadOKRAN final : public ProcHeadFrameGrabber {
 
   void UpdateRequestInfo() override {
     ProcHeadFrameGrabber::UpdateRequestInfo();
-    InfoList().EntryAt(info_entry::kLineCounter).WriteInt(static_cast<int>(lineCount_));
+    InfoList().KnownEntry(info_entry::kLineCounter).WriteInt(static_cast<int>(lineCount_));
   }
 
  private:

@@ -89,7 +89,7 @@ CImageFormatConvertFuncWithProperties::CImageFormatConvertFuncWithProperties(CDr
 
 int CImageFormatConvertFuncWithProperties::Prepare(CProcHead& request) {
   const Format destination =
-      ToBufferFormat(request.ImageDestination().EntryAt(kPixelFormat).ReadInt());
+      ToBufferFormat(request.ImageDestination().KnownEntry(kPixelFormat).ReadInt());
   request.negotiation.destinationFormat = destination;
   request.negotiation.preferredFormats =
       FilterOf(request).GetPreferredFormats(destination == ibpfAuto ? ibpfRaw : destination);

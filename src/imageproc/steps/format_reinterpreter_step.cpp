@@ -46,10 +46,10 @@ CFormatReinterpreterFunc::CFormatReinterpreterFunc(CDriver& owner)
 int CFormatReinterpreterFunc::Prepare(CProcHead& request) {
   CFltFormatReinterpreter& filter = FilterOf(request);
   const CComponentRef settings = SettingsOf(request, processing_entry::kFormatReinterpreter);
-  const bool enabled = settings.EntryAt(kEnable).ReadBool();
+  const bool enabled = settings.KnownEntry(kEnable).ReadBool();
   if (enabled) {
     AskForAcceptedFormats(request, filter);
-    filter.SetMode(ReinterpreterMode::FromCode(settings.EntryAt(kMode).ReadInt()));
+    filter.SetMode(ReinterpreterMode::FromCode(settings.KnownEntry(kMode).ReadInt()));
   }
   Activate(request, filter, enabled);
   if (const int result = PreparePrevious(request)) return result;

@@ -79,7 +79,7 @@ CImageProcFuncGainOffsetKnee::CImageProcFuncGainOffsetKnee(CDriver& owner)
 int CImageProcFuncGainOffsetKnee::Prepare(CProcHead& request) {
   CFltGainOffsetKnee& filter = FilterOf(request);
   const CComponentRef settings = SettingsOf(request, processing_entry::kGainOffsetKnee);
-  const bool enabled = settings.EntryAt(kEnable).ReadBool();
+  const bool enabled = settings.KnownEntry(kEnable).ReadBool();
   if (enabled) {
     AskForAcceptedFormats(request, filter);
     filter.SetSettings(ReadSettings(settings));

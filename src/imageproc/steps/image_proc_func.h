@@ -45,7 +45,7 @@ class CImageProcFunc : public CFuncObj {
 
   // A step's list in the setting that a request is prepared with; EntryAt gives its entries.
   static CComponentRef SettingsOf(const CProcHead& request, EntryIndex position) {
-    return request.ImageProcessing().EntryAt(position).Contents();
+    return request.ProcessingList(position);
   }
 
   // Steers the steps upstream towards a format that the filter accepts. Before they are prepared.

@@ -136,7 +136,7 @@ CImageProcFuncWatermark::CImageProcFuncWatermark(CDriver& owner)
 int CImageProcFuncWatermark::Prepare(CProcHead& request) {
   CFltWatermark& filter = FilterOf(request);
   const CComponentRef settings = SettingsOf(request, processing_entry::kWatermark);
-  const bool enabled = settings.EntryAt(kEnable).ReadBool();
+  const bool enabled = settings.KnownEntry(kEnable).ReadBool();
   if (enabled) {
     AskForAcceptedFormats(request, filter);
     filter.SetWatermark(ReadWatermark(settings, filter.GetWatermark()));

@@ -37,6 +37,11 @@ class CComponentRef {
   // An entry of the list that this component LIES IN: a sibling, or, on a contents handle, an entry
   // of that list. Where several entries are read, take Contents() once and then this.
   CComponentRef EntryAt(EntryIndex index) const;
+  // The same for an entry that the list is known to hold, without asking the library: capture
+  // reads its settings this way so that it takes the tree's lock once per value, not twice.
+  constexpr CComponentRef KnownEntry(EntryIndex index) const {
+    return CComponentRef{SiblingHandle(handle_, index)};
+  }
   // This list's contents handle.
   CComponentRef Contents() const { return CComponentRef{ContentsHandle(handle_)}; }
   static HComponent ContentsHandle(HComponent list);

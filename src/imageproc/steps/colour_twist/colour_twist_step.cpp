@@ -141,7 +141,7 @@ void CreateModes(CComponentRef list) {
 
 // ---- Following a change ----
 
-bool IsOn(CComponentRef settings, Entry enable) { return settings.EntryAt(enable).ReadBool(); }
+bool IsOn(CComponentRef settings, Entry enable) { return settings.KnownEntry(enable).ReadBool(); }
 
 void UpdateVisibility(CComponentRef settings) {
   const auto showCorrection = [&](Entry enable, Entry mode, auto userMode, const MatrixRows& rows) {

@@ -93,7 +93,7 @@ void AddResults(CComponentRef list, CComponentRef handler) {
 }
 
 DefectivePixelMode ModeOf(CComponentRef entry) {
-  return entry.EntryAt(kMode).ReadAs<DefectivePixelMode>();
+  return entry.KnownEntry(kMode).ReadAs<DefectivePixelMode>();
 }
 
 void SwitchTo(DefectivePixelMode mode, CComponentRef entry) {
@@ -153,8 +153,8 @@ int CDefectivePixelsFunc::Prepare(CProcHead& request) {
   filter.SetMode(mode);
   if (IsCalibration(mode) && request.Number() != kLayoutRequestNumber) {
     request.negotiation.mustBeProcessed = true;  // no other frame will calibrate in its place
-    filter.SetLimits(settings.EntryAt(kLeakyLimit).ReadAs<std::uint8_t>(),
-                     settings.EntryAt(kColdDeviation).ReadAs<std::uint8_t>());
+    filter.SetLimits(settings.KnownEntry(kLeakyLimit).ReadAs<std::uint8_t>(),
+                     settings.KnownEntry(kColdDeviation).ReadAs<std::uint8_t>());
     SwitchTo(kReplace3x3Median, settings);
   }
   return kNoError;
@@ -163,7 +163,7 @@ int CDefectivePixelsFunc::Prepare(CProcHead& request) {
 int CDefectivePixelsFunc::Execute(CProcHead& request) {
   request.timing.processingWatch = {};  // the image-processing time counts from here
   ExecuteFilter(request, FilterOf(request));
-  RepublishIfChanged(request.ImageProcessing().EntryAt(processing_entry::kDefectivePixels));
+  RepublishIfChanged(request.ImageProcessing().KnownEntry(processing_entry::kDefectivePixels));
   return ExecuteNext(request);
 }
 

@@ -53,7 +53,7 @@ template <typename Filter>
 int CPixelCorrectionFunc<Filter>::Prepare(CProcHead& request) {
   Filter& filter = this->FilterOf(request);
   const CComponentRef settings = this->SettingsOf(request, position_);
-  CalibrationRole role{settings.EntryAt(kMode).ReadAs<PixelCorrectionMode>()};
+  CalibrationRole role{settings.KnownEntry(kMode).ReadAs<PixelCorrectionMode>()};
   if (role.mode != kOff) {
     this->AskForAcceptedFormats(request, filter);
     PrepareExtraSettings(filter, settings);
@@ -66,8 +66,8 @@ int CPixelCorrectionFunc<Filter>::Prepare(CProcHead& request) {
     }
     request.negotiation.mustBeProcessed = true;
     if (request.Number() != kLayoutRequestNumber) {
-      role = countdown_.Step(settings.EntryAt(kMode),
-                             settings.EntryAt(kCalibrationImageCount).ReadInt());
+      role = countdown_.Step(settings.KnownEntry(kMode),
+                             settings.KnownEntry(kCalibrationImageCount).ReadInt());
     }
   }
   filter.SetMode(role);

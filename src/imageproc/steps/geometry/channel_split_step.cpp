@@ -62,14 +62,14 @@ CImageProcFuncChannelSplit::CImageProcFuncChannelSplit(CDriver& owner)
 int CImageProcFuncChannelSplit::Prepare(CProcHead& request) {
   CFltChannelSplit& filter = FilterOf(request);
   const CComponentRef settings = SettingsOf(request, processing_entry::kChannelSplit);
-  const bool enabled = settings.EntryAt(kEnable).ReadBool();
+  const bool enabled = settings.KnownEntry(kEnable).ReadBool();
   if (enabled) AskForAcceptedFormats(request, filter);
   if (const int result = PreparePrevious(request)) return result;
   if (enabled) {
     TImageBufferPixelFormat& format = request.negotiation.deliveredFormat;
-    filter.SetUp(format, {.mode = settings.EntryAt(kMode).ReadAs<ChannelSplitMode>(),
-                          .channelIndex = settings.EntryAt(kChannelIndex).ReadInt(),
-                          .deinterlace = settings.EntryAt(kDeinterlace).ReadBool()});
+    filter.SetUp(format, {.mode = settings.KnownEntry(kMode).ReadAs<ChannelSplitMode>(),
+                          .channelIndex = settings.KnownEntry(kChannelIndex).ReadInt(),
+                          .deinterlace = settings.KnownEntry(kDeinterlace).ReadBool()});
     format = CFltChannelSplit::GetOutputPixelFormat(format);
   }
   Activate(request, filter, enabled);

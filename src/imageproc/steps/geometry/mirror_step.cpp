@@ -85,22 +85,22 @@ CImageProcFuncMirror::CImageProcFuncMirror(CDriver& owner)
 
 MirrorModes CImageProcFuncMirror::ReadModes(const CProcHead& request) {
   const CComponentRef settings = SettingsOf(request, processing_entry::kMirror);
-  const auto operation = settings.EntryAt(kOperationMode).ReadAs<OperationMode>();
+  const auto operation = settings.KnownEntry(kOperationMode).ReadAs<OperationMode>();
   if (operation == OperationMode::kGlobal) {
     // An "Off" that somebody has written overrules the deprecated property too.
-    const CComponentRef global = settings.EntryAt(kModeGlobal);
+    const CComponentRef global = settings.KnownEntry(kModeGlobal);
     const MirrorMode mode = ReadMode(global);
     if (mode != kMirrorOff || !global.IsDefault()) return ForAllChannels(mode);
   } else if (operation == OperationMode::kChannelBased) {
-    const CComponentRef channels = settings.EntryAt(kChannels).Contents();
+    const CComponentRef channels = settings.KnownEntry(kChannels).Contents();
     MirrorModes modes;
     for (EntryIndex channel = 0; channel < kChannelCount; ++channel) {
-      modes[channel] = ReadMode(channels.EntryAt(channel).Child(kChannelMode));
+      modes[channel] = ReadMode(channels.KnownEntry(channel).Contents().KnownEntry(kChannelMode));
     }
     if (FlipsAnything(modes)) return modes;
   }
   return ForAllChannels(
-      ReadMode(request.ImageProcessing().EntryAt(processing_entry::kDeprecatedMirrorMode)));
+      ReadMode(request.ImageProcessing().KnownEntry(processing_entry::kDeprecatedMirrorMode)));
 }
 
 int CImageProcFuncMirror::Prepare(CProcHead& request) {

@@ -31,10 +31,10 @@ CImageRotateFunc::CImageRotateFunc(CDriver& owner) : FilterStep(owner, "Rotation
 int CImageRotateFunc::Prepare(CProcHead& request) {
   CFltRotate& filter = FilterOf(request);
   const CComponentRef settings = SettingsOf(request, processing_entry::kRotation);
-  const bool enabled = settings.EntryAt(kEnable).ReadBool();
+  const bool enabled = settings.KnownEntry(kEnable).ReadBool();
   if (enabled) {
     AskForAcceptedFormats(request, filter);
-    filter.SetAngle(settings.EntryAt(kAngle).ReadDouble());
+    filter.SetAngle(settings.KnownEntry(kAngle).ReadDouble());
   }
   Activate(request, filter, enabled);
   return PreparePrevious(request);

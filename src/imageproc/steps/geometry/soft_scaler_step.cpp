@@ -98,15 +98,17 @@ CSoftScalerFunc::CSoftScalerFunc(CDriver& owner) : FilterStep(owner, "SoftScaler
 int CSoftScalerFunc::Prepare(CProcHead& request) {
   CFltSoftScaler& filter = FilterOf(request);
   const CComponentRef settings = request.ImageDestination();
-  const bool enabled = settings.EntryAt(kMode).ReadBool();
+  const bool enabled = settings.KnownEntry(kMode).ReadBool();
   if (enabled) AskForAcceptedFormats(request, filter);
   if (const int result = PreparePrevious(request)) return result;
 
   const bool scales = enabled && !request.negotiation.scalingTaken;
   if (scales) {
     filter.SetAoi(ReadAoi(settings));
-    filter.SetInterpolationMode(settings.EntryAt(kInterpolation).ReadAs<ScalerInterpolationMode>());
-    filter.SetTargetSize({settings.EntryAt(kWidth).ReadInt(), settings.EntryAt(kHeight).ReadInt()});
+    filter.SetInterpolationMode(
+        settings.KnownEntry(kInterpolation).ReadAs<ScalerInterpolationMode>());
+    filter.SetTargetSize(
+        {settings.KnownEntry(kWidth).ReadInt(), settings.KnownEntry(kHeight).ReadInt()});
     request.negotiation.scalingTaken = true;
   }
   Activate(request, filter, scales);

@@ -19,7 +19,8 @@ CTapSortFunc::CTapSortFunc(CDriver& owner) : FilterStep(owner, "TapSort") {
 
 int CTapSortFunc::Prepare(CProcHead& request) {
   CFltTapSort& filter = FilterOf(request);
-  const bool enabled = SettingsOf(request, processing_entry::kTapSort).EntryAt(kEnable).ReadBool();
+  const bool enabled =
+      SettingsOf(request, processing_entry::kTapSort).KnownEntry(kEnable).ReadBool();
   if (const int result = PreparePrevious(request)) return result;
 
   auto& xGeometry = request.negotiation.tapsXGeometry;

@@ -68,9 +68,9 @@ CImageProcFuncLUT::CImageProcFuncLUT(CDriver& owner) : FilterStep(owner, "LUTOpe
 int CImageProcFuncLUT::Prepare(CProcHead& request) {
   CFltLUT& filter = FilterOf(request);
   const CComponentRef settings = SettingsOf(request, processing_entry::kLUTOperations);
-  const bool enabled = settings.EntryAt(kEnable).ReadBool();
+  const bool enabled = settings.KnownEntry(kEnable).ReadBool();
   if (enabled) filter.SetTables(cache_.TablesOf(settings));
-  const bool active = enabled && settings.EntryAt(kImplementation).ReadAs<LutImplementation>() ==
+  const bool active = enabled && settings.KnownEntry(kImplementation).ReadAs<LutImplementation>() ==
                                      LutImplementation::kSoftware;
   if (active) AskForAcceptedFormats(request, filter);
   Activate(request, filter, active);
