@@ -88,15 +88,19 @@ int StoredSettings::LoadSettings(const Place& place, UpdateSteps update) const {
     LoadValues(lists_.driverData, place, update);
     return kNoError;
   } catch (const ECantAllocateNewList& error) {
-    return ReportLoadFailure(
-        "qx::CDriver::LoadSettings", error.getErrorCode(),
-        sprintfToString("Failed to load settings from %s(0x%08x/0x%08x). Message: %s(%d)",
-                        name.c_str(), flags, static_cast<unsigned>(scope), error.what(),
-                        error.getErrorCode()));
+    return ReportSettingsLoadFailure(place, error);
   } catch (const Eqx& error) {
     const int code = error.getErrorCode();
     return code == kErrCantAccessData ? LoadWithoutHierarchy(place, update) : code;
   }
+}
+
+int StoredSettings::ReportSettingsLoadFailure(const Place& place, const Eqx& error) const {
+  return ReportLoadFailure(
+      "qx::CDriver::LoadSettings", error.getErrorCode(),
+      sprintfToString("Failed to load settings from %s(0x%08x/0x%08x). Message: %s(%d)",
+                      place.name.c_str(), place.flags, static_cast<unsigned>(place.scope),
+                      error.what(), error.getErrorCode()));
 }
 
 // What is stored without a hierarchy is taken to be the acquisition settings alone.
@@ -107,11 +111,7 @@ int StoredSettings::LoadWithoutHierarchy(const Place& place, UpdateSteps update)
     LoadValues(lists_.settings, place, update);
     return kNoError;
   } catch (const Eqx& error) {
-    return ReportLoadFailure(
-        "qx::CDriver::LoadSettings", error.getErrorCode(),
-        sprintfToString("Failed to load settings from %s(0x%08x/0x%08x). Message: %s(%d)",
-                        name.c_str(), flags, static_cast<unsigned>(scope), error.what(),
-                        error.getErrorCode()));
+    return ReportSettingsLoadFailure(place, error);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/driver_lists.h"
+#include "runtime/exceptions.h"
 #include "runtime/log/log_writer.h"
 
 namespace qx {
@@ -56,6 +57,8 @@ class StoredSettings {
   int LoadDocFile(const char* file) const;
   // What merely is not stored goes to the last error, but not into the log.
   int ReportLoadFailure(const char* function, int code, const std::string& text) const;
+  // For the settings at `place`, which could not be loaded.
+  int ReportSettingsLoadFailure(const Place& place, const Eqx& error) const;
 
   // The published methods.
   int DriverSaveSettings(std::span<UParam> params) const;
