@@ -1,6 +1,6 @@
 #include "imageproc/base/thread_pool.h"
 
-#include <sched.h>
+#include <omp.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -33,11 +33,9 @@ constexpr auto kSpinTime = std::chrono::microseconds{50};
 constexpr int kTeamCells = 64;
 constexpr int kMostThreads = 1024;
 
-int CountProcessors() {
-  cpu_set_t set;
-  const int count = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-  return count > 0 ? count : static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
-}
+// The processors of the process's affinity mask, as OpenMP counts them; no variable of its own
+// changes that count.
+int CountProcessors() { return std::max(omp_get_num_procs(), 1); }
 
 // The least of: the processors, and a positive first number of OMP_NUM_THREADS.
 int CountThreads() {
