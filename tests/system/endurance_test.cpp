@@ -277,7 +277,9 @@ TEST_F(Endurance, ClosingWithRequestsQueuedLeavesNothingBehind) {
     EXPECT_TRUE(wait.AwaitAsleep());
     Close();
     EXPECT_FALSE(Board().IsOpen());
-    EXPECT_EQ(wait.Result(), kErrWaitAbandoned);
+    // A thread found asleep may still be on its way into the method, waiting for the tree's lock:
+    // a call that comes once the close has begun is refused, as the device is gone.
+    EXPECT_THAT(wait.Result(), testing::AnyOf(kErrWaitAbandoned, kErrComponentIDInvalid));
   };
   const auto heapInUse = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
 
