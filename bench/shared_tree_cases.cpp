@@ -21,20 +21,32 @@ using Clock = std::chrono::steady_clock;
 // A turn is a run of many frames already, so that one sample per turn is enough.
 Effort Turns(const Effort& effort) { return {effort.rounds, 1, {}, 0}; }
 
-// Frames per second of each device capturing free-running on a thread of its own, all at once.
+// Frames per second that the devices deliver in all, each capturing free-running on a thread of its
+// own, until the first of them has had `framesEach`. Were they each to capture as many, those that
+// finished early would leave the machine to the others, and the figure would be the slowest
+// device's pace times their number.
 double TogetherPerSecond(const std::vector<host::Device*>& devices, int framesEach) {
+  std::atomic<bool> stop{false};
+  std::atomic<long> delivered{0};
+  Clock::time_point end;  // set by the device that stops them all
   std::vector<std::thread> threads;
   const auto start = Clock::now();
   for (host::Device* device : devices) {
-    threads.emplace_back([device, framesEach] {
-      device->Capture(framesEach, [](host::Frame& frame, int) {
-        if (!frame.IsOk()) throw std::runtime_error(frame.ResultText());
-      });
+    threads.emplace_back([&, device] {
+      int frames = 0;
+      device->Capture(
+          framesEach,
+          [&](host::Frame& frame, int) {
+            if (!frame.IsOk()) throw std::runtime_error(frame.ResultText());
+            if (stop.load()) return;
+            delivered.fetch_add(1);
+            if (++frames == framesEach && !stop.exchange(true)) end = Clock::now();
+          },
+          &stop);
     });
   }
   for (std::thread& thread : threads) thread.join();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return static_cast<double>(framesEach) * devices.size() / seconds;
+  return static_cast<double>(delivered) / std::chrono::duration<double>(end - start).count();
 }
 
 // Every board of the standard rack open in one process.
