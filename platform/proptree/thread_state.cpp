@@ -12,8 +12,8 @@ namespace {
 
 // The worker of every open device takes the tree lock twice a frame, for a few microseconds each
 // time. A thread that finds it taken looks again for about that long before it sleeps: a sleeper
-// wakes tens of microseconds after the lock comes free, and with several devices capturing, the
-// lock then stood unused for longer than it was held.
+// has to be woken and find a processor again, and with several devices capturing, their workers
+// then waited for the lock longer than it was held.
 class PublicMutex {
  public:
   void lock() {
