@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -27,26 +28,27 @@ Effort Turns(const Effort& effort) { return {effort.rounds, 1, {}, 0}; }
 // device's pace times their number.
 double TogetherPerSecond(const std::vector<host::Device*>& devices, int framesEach) {
   std::atomic<bool> stop{false};
-  std::atomic<long> delivered{0};
   Clock::time_point end;  // set by the device that stops them all
+  std::vector<int> delivered(devices.size());
   std::vector<std::thread> threads;
   const auto start = Clock::now();
-  for (host::Device* device : devices) {
-    threads.emplace_back([&, device] {
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    threads.emplace_back([&, i] {
       int frames = 0;
-      device->Capture(
+      devices[i]->Capture(
           framesEach,
           [&](host::Frame& frame, int) {
             if (!frame.IsOk()) throw std::runtime_error(frame.ResultText());
             if (stop.load()) return;
-            delivered.fetch_add(1);
             if (++frames == framesEach && !stop.exchange(true)) end = Clock::now();
           },
           &stop);
+      delivered[i] = frames;
     });
   }
   for (std::thread& thread : threads) thread.join();
-  return static_cast<double>(delivered) / std::chrono::duration<double>(end - start).count();
+  const double seconds = std::chrono::duration<double>(end - start).count();
+  return std::accumulate(delivered.begin(), delivered.end(), 0.0) / seconds;
 }
 
 // Every board of the standard rack open in one process.
