@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,20 +22,33 @@ using Clock = std::chrono::steady_clock;
 // A turn is a run of many frames already, so that one sample per turn is enough.
 Effort Turns(const Effort& effort) { return {effort.rounds, 1, {}, 0}; }
 
-// Frames per second of each device capturing free-running on a thread of its own, all at once.
+// Frames per second that the devices deliver in all, each capturing free-running on a thread of its
+// own, until the first of them has had `framesEach`. Were they each to capture as many, those that
+// finished early would leave the machine to the others, and the figure would be the slowest
+// device's pace times their number.
 double TogetherPerSecond(const std::vector<host::Device*>& devices, int framesEach) {
+  std::atomic<bool> stop{false};
+  Clock::time_point end;  // set by the device that stops them all
+  std::vector<int> delivered(devices.size());
   std::vector<std::thread> threads;
   const auto start = Clock::now();
-  for (host::Device* device : devices) {
-    threads.emplace_back([device, framesEach] {
-      device->Capture(framesEach, [](host::Frame& frame, int) {
-        if (!frame.IsOk()) throw std::runtime_error(frame.ResultText());
-      });
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    threads.emplace_back([&, i] {
+      int frames = 0;
+      devices[i]->Capture(
+          framesEach,
+          [&](host::Frame& frame, int) {
+            if (!frame.IsOk()) throw std::runtime_error(frame.ResultText());
+            if (stop.load()) return;
+            if (++frames == framesEach && !stop.exchange(true)) end = Clock::now();
+          },
+          &stop);
+      delivered[i] = frames;
     });
   }
   for (std::thread& thread : threads) thread.join();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return static_cast<double>(framesEach) * devices.size() / seconds;
+  const double seconds = std::chrono::duration<double>(end - start).count();
+  return std::accumulate(delivered.begin(), delivered.end(), 0.0) / seconds;
 }
 
 // Every board of the standard rack open in one process.

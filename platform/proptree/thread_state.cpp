@@ -1,22 +1,70 @@
 #include "proptree/thread_state.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 namespace qx::proptree {
 namespace {
 
+// The worker of every open device takes the tree lock twice a frame, for a few microseconds each
+// time. A thread that finds it taken looks again for about that long before it sleeps: a sleeper
+// has to be woken and find a processor again, and with several devices capturing, their workers
+// then waited for the lock longer than it was held.
+class PublicMutex {
+ public:
+  void lock() {
+    using Clock = std::chrono::steady_clock;
+    for (const auto end = Clock::now() + kSpinTime; Clock::now() < end;) {
+      for (int turn = 0; turn < 16; ++turn) {
+        if (state_.load(std::memory_order_relaxed) == kFree && TryTake()) return;
+        Relax();
+      }
+    }
+    while (state_.exchange(kTakenWithSleepers, std::memory_order_acquire) != kFree) {
+      state_.wait(kTakenWithSleepers, std::memory_order_relaxed);
+    }
+  }
+
+  void unlock() {
+    if (state_.exchange(kFree, std::memory_order_release) == kTakenWithSleepers) {
+      state_.notify_one();
+    }
+  }
+
+ private:
+  static constexpr std::chrono::microseconds kSpinTime{10};
+  enum : int { kFree, kTaken, kTakenWithSleepers };
+
+  bool TryTake() {
+    int expected = kFree;
+    return state_.compare_exchange_strong(expected, kTaken, std::memory_order_acquire,
+                                          std::memory_order_relaxed);
+  }
+
+  static void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+  }
+
+  std::atomic<int> state_ = kFree;
+};
+
 // Recursive through each thread's own count, which also tells when its texts can go.
 struct RecursiveLock {
-  std::mutex& mutex;
+  PublicMutex& mutex;
   int& depth;
 };
 
-std::mutex treeMutex;
-std::mutex globalMutex;
+// Each on a cache line of its own, which the threads waiting for it share with nothing else.
+alignas(64) PublicMutex treeMutex;
+alignas(64) PublicMutex globalMutex;
 thread_local int treeDepth = 0;
 thread_local int globalDepth = 0;
 

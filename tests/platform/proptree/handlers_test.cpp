@@ -2,8 +2,10 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <latch>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/proptree/tree_fixture.h"
 
@@ -189,6 +191,34 @@ TEST_F(Threads, WriteDeriveAndDeleteSideBySide) {
   }
   EXPECT_EQ(baseCalls, kThreads * kRounds);
   EXPECT_EQ(Read(counter), kThreads * kRounds);
+}
+
+// Whoever finds the tree lock taken waits, briefly or asleep, and sees what the holder wrote.
+TEST_F(Threads, TheTreeLockKeepsOutAllOthersWhoTakeIt) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 2000;
+  int count = 0;  // guarded by the tree lock alone
+  std::latch started(kThreads + 1);
+  {
+    Ok(qxPropLockTree());
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&] {
+        started.arrive_and_wait();
+        for (int round = 0; round < kRounds; ++round) {
+          Ok(qxPropLockTree());
+          ++count;
+          Ok(qxPropUnlockTree());
+        }
+      });
+    }
+    started.arrive_and_wait();
+    // Long past any wait before sleeping, so that the first turns find sleepers to wake.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ++count;
+    Ok(qxPropUnlockTree());
+  }
+  EXPECT_EQ(count, kThreads * kRounds + 1);
 }
 
 // The code of a list of the root that is closed while one of its methods runs elsewhere.
