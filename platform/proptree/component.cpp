@@ -4,6 +4,7 @@
 #include <atomic>
 #include <utility>
 
+#include "proptree/call_gate.h"
 #include "proptree/list_table.h"
 
 namespace qx::proptree {
@@ -81,7 +82,10 @@ Method::Method(std::string name, MethodFunction function, UParam context)
     : Component(ComponentType::kMethod, std::move(name)), function(function), context(context) {}
 
 List::List(std::string name, ListTable& table)
-    : Component(ComponentType::kList, std::move(name)), table(table), id(table.Add(*this)) {}
+    : Component(ComponentType::kList, std::move(name)),
+      table(table),
+      id(table.Add(*this)),
+      gate(std::make_shared<CallGate>()) {}
 
 List::~List() { table.Remove(id); }
 

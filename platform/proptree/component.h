@@ -110,7 +110,8 @@ struct List : Component {
   ListTable& table;
   const ListId id;
   std::vector<std::unique_ptr<Component>> entries;  // By position; null in the gaps.
-  // Only a list of the root, or one without a parent, counts the calls below it.
+  // Only a list of the root, or one without a parent, counts the calls below it. Made with the
+  // list, so that a call entered under a shared lock finds it.
   std::shared_ptr<CallGate> gate;
 };
 
