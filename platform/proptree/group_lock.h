@@ -2,15 +2,18 @@
 // that change anything. Every operation holds it for a few microseconds.
 //
 // A capture reads many values a frame and writes a few, while a user interface may read the same
-// lists in a loop on other threads. So reads do not wait for each other, and each thread counts
-// its reads in a slot of its own, so that readers do not take turns at one cache line with the
+// lists in a loop on other threads. So reads do not wait for each other, and a reader counts itself
+// in the slot of its processor, so that readers do not take turns at one cache line with the
 // capture either. A writer marks the lock first, which keeps new readers out, and then waits for
 // those inside to leave. A thread that has to wait spins for about as long as a few operations
 // take before it sleeps, so that the one who lets it go seldom has to wake it.
 #pragma once
 
+#include <sched.h>
+
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace qx::proptree {
@@ -29,8 +32,10 @@ class GroupLock {
     WakeOn(writer_);
   }
 
-  void lock_shared() {
-    std::atomic<std::uint32_t>& readers = slots_[SlotOfThisThread()].readers;
+  // A reader counts itself in `slot`, the one it names again to unlock_shared: best that of the
+  // processor it runs on, SlotHere.
+  void lock_shared(std::size_t slot) {
+    std::atomic<std::uint32_t>& readers = slots_[slot % kSlots].readers;
     for (;;) {
       readers.fetch_add(1);
       if (writer_.load() == 0) return;
@@ -39,7 +44,14 @@ class GroupLock {
     }
   }
 
-  void unlock_shared() { Leave(slots_[SlotOfThisThread()].readers); }
+  void unlock_shared(std::size_t slot) { Leave(slots_[slot % kSlots].readers); }
+
+  // The slot of the processor that the calling thread runs on. Two threads that count themselves
+  // in one slot at the same time are rare, since one of them must have been moved or stopped.
+  static std::size_t SlotHere() {
+    const int processor = sched_getcpu();
+    return processor > 0 ? static_cast<std::size_t>(processor) : 0;
+  }
 
  private:
   static constexpr std::size_t kSlots = 32;
@@ -75,13 +87,6 @@ class GroupLock {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
-  }
-
-  // Threads take the slots in turn as they first read; more threads than slots share them.
-  static std::size_t SlotOfThisThread() {
-    static std::atomic<std::size_t> threads = 0;
-    thread_local const std::size_t slot = threads++ % kSlots;
-    return slot;
   }
 
   // 1 while a writer holds the lock or waits for the readers inside to leave. The operations on it,

@@ -123,15 +123,18 @@ class LockedStore {
     void unlock() { store.Unlock(); }
   };
 
-  void Take(GroupLock& lock) const { access_ == Access::kRead ? lock.lock_shared() : lock.lock(); }
+  void Take(GroupLock& lock) const {
+    access_ == Access::kWrite ? lock.lock() : lock.lock_shared(slot_);
+  }
   void Release(GroupLock& lock) const {
-    access_ == Access::kRead ? lock.unlock_shared() : lock.unlock();
+    access_ == Access::kWrite ? lock.unlock() : lock.unlock_shared(slot_);
   }
 
   Store& store_;
   const std::optional<ListId> anchor_;
   const Access access_;
   GroupLock* held_ = nullptr;  // null while all are held
+  std::size_t slot_ = 0;       // Where this reader counted itself: the same in each lock.
   bool wasLeft_ = false;
 };
 

@@ -4,7 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <shared_mutex>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -13,14 +13,18 @@ namespace {
 
 TEST(GroupLock, ReadersGoInTogether) {
   GroupLock lock;
-  lock.lock_shared();
+  lock.lock_shared(0);
   // With a lock that readers do not share, this thread would never get in.
-  std::jthread([&] { const std::shared_lock second(lock); }).join();
-  lock.unlock_shared();
+  std::jthread([&] {
+    lock.lock_shared(0);
+    lock.unlock_shared(0);
+  }).join();
+  lock.unlock_shared(0);
   const std::unique_lock writer(lock);
 }
 
-// More threads than the lock has slots, so that some count their reads in one slot.
+// More threads than processors, so that some count their reads in one slot, and a thread may leave
+// a slot that is not the one of the processor it runs on by then.
 TEST(GroupLock, AWriterIsAloneAndReadersSeeNoHalfOfAWrite) {
   constexpr int kThreads = 40;
   constexpr int kRounds = 3000;
@@ -41,10 +45,12 @@ TEST(GroupLock, AWriterIsAloneAndReadersSeeNoHalfOfAWrite) {
             second = ++first;
             --writersInside;
           } else {
-            const std::shared_lock held(lock);
+            const std::size_t slot = GroupLock::SlotHere();
+            lock.lock_shared(slot);
             ++readersInside;
             faults += writersInside != 0 || first != second;
             --readersInside;
+            lock.unlock_shared(slot);
           }
         }
       });
