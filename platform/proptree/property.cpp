@@ -11,7 +11,7 @@ constexpr std::size_t SlotOf(LimitIndex limit) { return -1 - limit; }
 
 // The number of a value that WriteInPlace may change while this thread reads it.
 UValue LoadNumber(const UValue& number) {
-  return std::atomic_ref(const_cast<UValue&>(number)).load(std::memory_order_relaxed);
+  return std::atomic_ref(const_cast<UValue&>(number)).load();
 }
 
 }  // namespace
@@ -126,7 +126,8 @@ Change Property::WriteInPlace(UValue number) {
   const Value value{number};
   const Change change{.setsValues = true,
                       .differs = value != before.Stored(0) && value != before.Shown(0)};
-  std::atomic_ref(values_.front().number).store(number, std::memory_order_relaxed);
+  // Before the stamps are dropped, and in one order with them (see Component::Stamp).
+  std::atomic_ref(values_.front().number).store(number);
   return change;
 }
 
