@@ -81,7 +81,7 @@ LockedStore::LockedStore(HComponent anchor, Access access)
 }
 
 void LockedStore::Lock() {
-  if (access_ == Access::kRead) slot_ = GroupLock::SlotHere();
+  if (access_ == Access::kShared) slot_ = GroupLock::SlotHere();
   while (anchor_ && !store_.rootHasHandlers.load(std::memory_order_acquire)) {
     const GroupId group = store_.lists.GroupOf(*anchor_);
     GroupLock& lock = store_.locks_[group % Store::kLockCount];

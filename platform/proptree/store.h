@@ -69,18 +69,19 @@ class Store {
   std::array<GroupLock, kLockCount> locks_;
 };
 
-// Whether an operation changes nothing in the tree but what may change under a shared lock: the
-// stamps drawn, and the counts of the calls in flight.
-enum class Access { kRead, kWrite };
+// How an operation holds its locks. Shared by those that change nothing but what may change beside
+// other readers: the stamps drawn and dropped, the counts of the calls in flight, and the single
+// number that a write in place changes at once. Alone by all others.
+enum class Access { kShared, kAlone };
 
 // The only way to the store: it holds the inner lock for its lifetime, the part for one group
 // where it is made for a component.
 class LockedStore {
  public:
   // All of it.
-  explicit LockedStore(Access access = Access::kWrite);
+  explicit LockedStore(Access access = Access::kAlone);
   // The lock of the group of `anchor`'s list; all of it for the root.
-  explicit LockedStore(HComponent anchor, Access access = Access::kWrite);
+  explicit LockedStore(HComponent anchor, Access access = Access::kAlone);
   LockedStore(const LockedStore&) = delete;
   LockedStore& operator=(const LockedStore&) = delete;
   ~LockedStore() { Unlock(); }
@@ -124,10 +125,10 @@ class LockedStore {
   };
 
   void Take(GroupLock& lock) const {
-    access_ == Access::kWrite ? lock.lock() : lock.lock_shared(slot_);
+    access_ == Access::kAlone ? lock.lock() : lock.lock_shared(slot_);
   }
   void Release(GroupLock& lock) const {
-    access_ == Access::kWrite ? lock.unlock() : lock.unlock_shared(slot_);
+    access_ == Access::kAlone ? lock.unlock() : lock.unlock_shared(slot_);
   }
 
   Store& store_;

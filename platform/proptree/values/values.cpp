@@ -120,7 +120,7 @@ void DropStampsOfCounterparts(Property& property) {
 // for any write that takes more, and for one that would be refused before its value is looked at.
 bool WroteInPlace(HComponent handle, ValueBlock block, int index, Caller caller) {
   if (block.count != 1 || index != 0) return false;
-  LockedStore store(handle, Access::kRead);
+  LockedStore store(handle, Access::kShared);
   Component* component = store->Find(handle);
   Property* property = component ? AsProperty(*component) : nullptr;
   if (!property || !property->CanWriteInPlace() ||
@@ -139,7 +139,7 @@ bool WroteInPlace(HComponent handle, ValueBlock block, int index, Caller caller)
 }  // namespace
 
 void ReadValues(HComponent handle, ValueBlock block, int index, Caller caller) {
-  LockedStore store(handle, Access::kRead);
+  LockedStore store(handle, Access::kShared);
   const Property& property = OpenForReading(store, handle, index, caller);
   if (block.type == ValueType::kString) {
     const TextLoan loan;
@@ -154,14 +154,14 @@ void ReadValues(HComponent handle, ValueBlock block, int index, Caller caller) {
 }
 
 Text ReadBlock(HComponent handle, int index, Caller caller) {
-  LockedStore store(handle, Access::kRead);
+  LockedStore store(handle, Access::kShared);
   const Property& property = OpenForReading(store, handle, index, caller);
   RequireType(property, property.Type() == ValueType::kString);
   return index == 0 && property.Count() == 0 ? MakeText({}) : ReadText(property, index, {});
 }
 
 Text ReadAsText(HComponent handle, int index, std::string_view format) {
-  LockedStore store(handle, Access::kRead);
+  LockedStore store(handle, Access::kShared);
   const Property& property = OpenForReading(store, handle, index, Caller::kDriver);
   return ReadText(property, index, format.empty() ? property.Format() : format);
 }
@@ -186,7 +186,7 @@ void WriteBlock(HComponent handle, std::string_view bytes, int index, Caller cal
 }
 
 void ValidateValues(HComponent handle, ValueBlock block) {
-  const LockedStore store(handle, Access::kRead);
+  const LockedStore store(handle, Access::kShared);
   const Property& property = store->GetProperty(handle);
   if (block.count > 0) RequireRange(property, 0, block.count, Room(property));
   WithImported(property, block, [&](std::span<const Value> values) {
@@ -219,7 +219,7 @@ void ClearDictionary(HComponent handle) {
 }
 
 void ReadDictionary(HComponent handle, ValueBlock texts, ValueBlock values) {
-  const LockedStore store(handle, Access::kRead);
+  const LockedStore store(handle, Access::kShared);
   const Property& property = store->GetProperty(handle);
   const auto& entries = property.Choices().Entries();
   RequireType(property, texts.type == ValueType::kString);
