@@ -1,5 +1,5 @@
 // The nodes of the tree. All of it is guarded by the lock of its group in the store; only the
-// root's stamp is written under others.
+// stamps are written while readers share that lock, and the root's under others' locks too.
 //
 // A derived list has a node of its own for every entry of its base. Such a node holds only what was
 // set in it and finds the rest along `base`, a chain as long as the derivation is deep.

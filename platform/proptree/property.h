@@ -1,5 +1,6 @@
 // A property: its values, limits and dictionary, each its own or inherited. Guarded by the store's
-// lock. Nothing here runs a handler.
+// lock, which readers share; only WriteInPlace changes anything while they hold it. Nothing here
+// runs a handler.
 #pragma once
 
 #include <array>
