@@ -23,10 +23,7 @@ int InsideOnOtherThreads(const CallGate& gate) {
   return gate.inside - static_cast<int>(std::ranges::count(enteredGates, &gate));
 }
 
-CallGate& GateOf(List& list) {
-  if (!list.gate) list.gate = std::make_shared<CallGate>();
-  return *list.gate;
-}
+CallGate& GateOf(List& list) { return *list.gate; }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <utility>
 
+#include "proptree/call_gate.h"
 #include "proptree/list_table.h"
 
 namespace qx::proptree {
@@ -57,23 +58,24 @@ void Component::ForgetBase() {
   mirrorsEntry = false;
 }
 
+// Sequentially consistent, as the number that a write in place changes is, since that write drops
+// the stamps under a lock that readers share: a reader that draws a stamp after the write has
+// looked at it then reads the new number, and never keeps a stamp that its value is older than.
 int Component::Stamp() {
-  int current = stamp.load(std::memory_order_relaxed);
+  int current = stamp.load();
   while (current == 0) {
     int drawn = 0;
     while (drawn == 0 || drawn == -1) drawn = static_cast<int>(++lastStamp);
     // The root is shared by all groups: of two threads drawing at once, the first one's stamp
     // holds.
-    if (stamp.compare_exchange_strong(current, drawn, std::memory_order_relaxed)) return drawn;
+    if (stamp.compare_exchange_strong(current, drawn)) return drawn;
   }
   return current;
 }
 
 void Component::DropStamps() {
   for (Component* level = this; level; level = level->parent) {
-    if (level->stamp.load(std::memory_order_relaxed) != 0) {
-      level->stamp.store(0, std::memory_order_relaxed);
-    }
+    if (level->stamp.load() != 0) level->stamp.store(0);
   }
 }
 
@@ -81,7 +83,10 @@ Method::Method(std::string name, MethodFunction function, UParam context)
     : Component(ComponentType::kMethod, std::move(name)), function(function), context(context) {}
 
 List::List(std::string name, ListTable& table)
-    : Component(ComponentType::kList, std::move(name)), table(table), id(table.Add(*this)) {}
+    : Component(ComponentType::kList, std::move(name)),
+      table(table),
+      id(table.Add(*this)),
+      gate(std::make_shared<CallGate>()) {}
 
 List::~List() { table.Remove(id); }
 

@@ -1,5 +1,5 @@
 // The nodes of the tree. All of it is guarded by the lock of its group in the store; only the
-// root's stamp is written under others.
+// stamps are written while readers share that lock, and the root's under others' locks too.
 //
 // A derived list has a node of its own for every entry of its base. Such a node holds only what was
 // set in it and finds the rest along `base`, a chain as long as the derivation is deep.
@@ -110,7 +110,8 @@ struct List : Component {
   ListTable& table;
   const ListId id;
   std::vector<std::unique_ptr<Component>> entries;  // By position; null in the gaps.
-  // Only a list of the root, or one without a parent, counts the calls below it.
+  // Only a list of the root, or one without a parent, counts the calls below it. Made with the
+  // list, so that a call entered under a shared lock finds it.
   std::shared_ptr<CallGate> gate;
 };
 

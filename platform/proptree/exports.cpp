@@ -181,7 +181,7 @@ int qxPropDeleteList(HComponent list) {
 
 int qxPropFindComponent(HComponent* found, HComponent list, const char* name, int depth) {
   return GuardedInto(found, [&] {
-    const LockedStore store(list);
+    const LockedStore store(list, Access::kShared);
     const Component* component = FindBelow(store->GetList(list), Required(name), depth);
     return component ? component->Handle() : kInvalidHandle;
   });
@@ -256,7 +256,8 @@ int qxPropReadValueAsString(HComponent property, const char* format, char* buffe
 
 int qxPropReadPointer(HComponent component, void** pointer) {
   return GuardedInto(pointer, [&]() -> void* {
-    if (const LockedStore store(component); store->Get(component).type == ComponentType::kMethod) {
+    if (const LockedStore store(component, Access::kShared);
+        store->Get(component).type == ComponentType::kMethod) {
       const UParam& context = store->GetMethod(component).context;
       return context.tag == ParamTag::kPointer ? context.value.As<void*>() : nullptr;
     }
@@ -473,7 +474,7 @@ int qxPropCallMethod(HComponent handle, UParam* params, std::size_t paramCount,
     UParam context;
     std::optional<GatedCall> gated;  // Ends after the call, outside the lock.
     {
-      LockedStore store(handle);
+      LockedStore store(handle, Access::kShared);
       Method& method = store->GetMethod(handle);
       const auto refuse = [&](int code, const char* reason) {
         throw Failure{code, "Method '" + method.name + "' " + reason};

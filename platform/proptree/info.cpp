@@ -118,7 +118,7 @@ UParam GetInfo(HComponent handle, InfoItem item, std::span<const UParam> records
     return UParam::Int64(std::ssize(*ReadBlock(handle, index, Caller::kDriver)));
   }
 
-  const LockedStore store(handle);
+  const LockedStore store(handle, Access::kShared);
   if (item == InfoItem::kExists) return UParam::Int(store->Find(handle) != nullptr);
   Component& component = store->Get(handle);
   const List* parent = component.parent;
@@ -189,7 +189,7 @@ void SetInfo(HComponent handle, InfoItem item, std::span<const UParam> records) 
 }
 
 ComponentDescription Describe(HComponent handle) {
-  const LockedStore store(handle);
+  const LockedStore store(handle, Access::kShared);
   Component& component = store->Get(handle);
   const TextLoan loan;
   ComponentDescription description{

@@ -1,6 +1,7 @@
 #include "proptree/property.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace qx::proptree {
@@ -8,11 +9,17 @@ namespace {
 
 constexpr std::size_t SlotOf(LimitIndex limit) { return -1 - limit; }
 
+// The number of a value that WriteInPlace may change while this thread reads it.
+UValue LoadNumber(const UValue& number) {
+  return std::atomic_ref(const_cast<UValue&>(number)).load();
+}
+
 }  // namespace
 
-const Value& ValueView::Stored(std::size_t index) const {
-  static const Value kZero;
-  return index < stored.size() ? stored[index] : kZero;
+Value ValueView::Stored(std::size_t index) const {
+  if (index >= stored.size()) return {};
+  const Value& value = stored[index];
+  return {LoadNumber(value.number), value.text};
 }
 
 Property::Property(std::string name, ValueType valueType, std::string format)
@@ -106,6 +113,21 @@ Change Property::Write(std::span<const Value> values, std::size_t first, Caller 
   std::ranges::copy(values, values_.begin() + first);
   if (change.setsCount) count_ = end;
   if (!base) NoteFirstValues(values, first, caller);
+  return change;
+}
+
+bool Property::CanWriteInPlace() const {
+  return ownsValues_ && Type() != ValueType::kString && values_.size() == 1 && Count() == 1 &&
+         (base || (!firstValues_.empty() && firstValues_.front()));
+}
+
+Change Property::WriteInPlace(UValue number) {
+  const ValueView before = View();
+  const Value value{number};
+  const Change change{.setsValues = true,
+                      .differs = value != before.Stored(0) && value != before.Shown(0)};
+  // Before the stamps are dropped, and in one order with them (see Component::Stamp).
+  std::atomic_ref(values_.front().number).store(number);
   return change;
 }
 

@@ -1,5 +1,6 @@
 // A property: its values, limits and dictionary, each its own or inherited. Guarded by the store's
-// lock. Nothing here runs a handler.
+// lock, which readers share; only WriteInPlace changes anything while they hold it. Nothing here
+// runs a handler.
 #pragma once
 
 #include <array>
@@ -25,11 +26,11 @@ struct Change {
 // A property's values as they are at this moment, with the inheritance resolved.
 struct ValueView {
   // What is stored, whether the dictionary has it or not.
-  const Value& Stored(std::size_t index) const;
+  Value Stored(std::size_t index) const;
 
   // What a read gives.
   Value Shown(std::size_t index) const {
-    const Value& value = Stored(index);
+    Value value = Stored(index);
     if (choices && !choices->Find(value.number)) return {choices->Entries().front().value};
     return value;
   }
@@ -70,6 +71,11 @@ class Property : public Component {
 
   // These store without asking limits or dictionary; a write beyond the last value adds values.
   Change Write(std::span<const Value> values, std::size_t first, Caller caller);
+  // Whether WriteInPlace may take the place of a write of one value: the property holds a single
+  // number of its own, and its default is known already.
+  bool CanWriteInPlace() const;
+  // Changes that number and nothing else, at once, so that it may run while others read.
+  Change WriteInPlace(UValue number);
   Change Resize(std::size_t count);
   Change Restore();
 

@@ -69,35 +69,37 @@ void Store::RequireCallback(HCallback callback) const {
   if (!callbacks.contains(callback)) throw Failure{kErrInvalidInputParameter, "Unknown callback"};
 }
 
-LockedStore::LockedStore() : store_(TheStore()) { Lock(); }
+LockedStore::LockedStore(Access access) : store_(TheStore()), access_(access) { Lock(); }
 
-LockedStore::LockedStore(HComponent anchor)
+LockedStore::LockedStore(HComponent anchor, Access access)
     : store_(TheStore()),
       anchor_(anchor == kRootHandle || ListIdOf(anchor) == ListTable::kRootId
                   ? std::nullopt
-                  : std::optional(ListIdOf(anchor))) {
+                  : std::optional(ListIdOf(anchor))),
+      access_(access) {
   Lock();
 }
 
 void LockedStore::Lock() {
+  if (access_ == Access::kShared) slot_ = GroupLock::SlotHere();
   while (anchor_ && !store_.rootHasHandlers.load(std::memory_order_acquire)) {
     const GroupId group = store_.lists.GroupOf(*anchor_);
-    std::mutex& lock = store_.locks_[group % Store::kLockCount];
-    lock.lock();
+    GroupLock& lock = store_.locks_[group % Store::kLockCount];
+    Take(lock);
     // A merge, which holds every lock, may have moved the list since.
     if (store_.lists.GroupOf(*anchor_) == group && !store_.rootHasHandlers.load()) {
       held_ = &lock;
       return;
     }
-    lock.unlock();
+    Release(lock);
   }
-  for (std::mutex& lock : store_.locks_) lock.lock();
+  for (GroupLock& lock : store_.locks_) Take(lock);
   held_ = nullptr;
 }
 
 void LockedStore::Unlock() {
-  if (held_) return held_->unlock();
-  for (auto lock = store_.locks_.rbegin(); lock != store_.locks_.rend(); ++lock) lock->unlock();
+  if (held_) return Release(*held_);
+  for (auto lock = store_.locks_.rbegin(); lock != store_.locks_.rend(); ++lock) Release(*lock);
 }
 
 }  // namespace qx::proptree

@@ -3,7 +3,7 @@
 //
 // The inner lock is a set of locks, each for the groups of lists that fall to it (see ListTable).
 // An operation on a component takes its group's; one that adds, removes or links lists, or works
-// on the root, takes them all.
+// on the root, takes them all. An operation that only reads shares them with other readers.
 #pragma once
 
 #include <array>
@@ -11,10 +11,10 @@
 #include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "proptree/component.h"
+#include "proptree/group_lock.h"
 #include "proptree/list_table.h"
 #include "proptree/property.h"
 
@@ -66,17 +66,22 @@ class Store {
  private:
   friend class LockedStore;
   static constexpr std::size_t kLockCount = 32;
-  std::array<std::mutex, kLockCount> locks_;
+  std::array<GroupLock, kLockCount> locks_;
 };
+
+// How an operation holds its locks. Shared by those that change nothing but what may change beside
+// other readers: the stamps drawn and dropped, the counts of the calls in flight, and the single
+// number that a write in place changes at once. Alone by all others.
+enum class Access { kShared, kAlone };
 
 // The only way to the store: it holds the inner lock for its lifetime, the part for one group
 // where it is made for a component.
 class LockedStore {
  public:
   // All of it.
-  LockedStore();
+  explicit LockedStore(Access access = Access::kAlone);
   // The lock of the group of `anchor`'s list; all of it for the root.
-  explicit LockedStore(HComponent anchor);
+  explicit LockedStore(HComponent anchor, Access access = Access::kAlone);
   LockedStore(const LockedStore&) = delete;
   LockedStore& operator=(const LockedStore&) = delete;
   ~LockedStore() { Unlock(); }
@@ -119,9 +124,18 @@ class LockedStore {
     void unlock() { store.Unlock(); }
   };
 
+  void Take(GroupLock& lock) const {
+    access_ == Access::kAlone ? lock.lock() : lock.lock_shared(slot_);
+  }
+  void Release(GroupLock& lock) const {
+    access_ == Access::kAlone ? lock.unlock() : lock.unlock_shared(slot_);
+  }
+
   Store& store_;
   const std::optional<ListId> anchor_;
-  std::mutex* held_ = nullptr;  // null while all are held
+  const Access access_;
+  GroupLock* held_ = nullptr;  // null while all are held
+  std::size_t slot_ = 0;       // Where this reader counted itself: the same in each lock.
   bool wasLeft_ = false;
 };
 

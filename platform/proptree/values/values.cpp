@@ -115,10 +115,31 @@ void DropStampsOfCounterparts(Property& property) {
   ForEachCounterpart(property, [](Component& counterpart) { counterpart.DropStamps(); });
 }
 
+// A write of one number over the only one of a property, which most writes of a capture are: under
+// the lock that readers share, so that it waits for none of them. Says false, having done nothing,
+// for any write that takes more, and for one that would be refused before its value is looked at.
+bool WroteInPlace(HComponent handle, ValueBlock block, int index, Caller caller) {
+  if (block.count != 1 || index != 0) return false;
+  LockedStore store(handle, Access::kShared);
+  Component* component = store->Find(handle);
+  Property* property = component ? AsProperty(*component) : nullptr;
+  if (!property || !property->CanWriteInPlace() ||
+      (caller == Caller::kHost && !property->Has(kWritable))) {
+    return false;
+  }
+  for (const Component* holder = property; holder; holder = holder->base) {
+    if (!holder->callbacks.empty()) return false;
+  }
+  const Value value = Import(*property, block.values[0], block.type);
+  CheckValues(*property, {&value, 1}, caller);
+  Announce(store, *property, property->WriteInPlace(value.number));
+  return true;
+}
+
 }  // namespace
 
 void ReadValues(HComponent handle, ValueBlock block, int index, Caller caller) {
-  LockedStore store(handle);
+  LockedStore store(handle, Access::kShared);
   const Property& property = OpenForReading(store, handle, index, caller);
   if (block.type == ValueType::kString) {
     const TextLoan loan;
@@ -133,19 +154,20 @@ void ReadValues(HComponent handle, ValueBlock block, int index, Caller caller) {
 }
 
 Text ReadBlock(HComponent handle, int index, Caller caller) {
-  LockedStore store(handle);
+  LockedStore store(handle, Access::kShared);
   const Property& property = OpenForReading(store, handle, index, caller);
   RequireType(property, property.Type() == ValueType::kString);
   return index == 0 && property.Count() == 0 ? MakeText({}) : ReadText(property, index, {});
 }
 
 Text ReadAsText(HComponent handle, int index, std::string_view format) {
-  LockedStore store(handle);
+  LockedStore store(handle, Access::kShared);
   const Property& property = OpenForReading(store, handle, index, Caller::kDriver);
   return ReadText(property, index, format.empty() ? property.Format() : format);
 }
 
 void WriteValues(HComponent handle, ValueBlock block, int index, Caller caller) {
+  if (WroteInPlace(handle, block, index, caller)) return;
   LockedStore store(handle);
   Property& property = OpenForWriting(store, handle, index, caller);
   // Before a slot is read: the count is only the caller's word for how many it filled.
@@ -164,7 +186,7 @@ void WriteBlock(HComponent handle, std::string_view bytes, int index, Caller cal
 }
 
 void ValidateValues(HComponent handle, ValueBlock block) {
-  const LockedStore store(handle);
+  const LockedStore store(handle, Access::kShared);
   const Property& property = store->GetProperty(handle);
   if (block.count > 0) RequireRange(property, 0, block.count, Room(property));
   WithImported(property, block, [&](std::span<const Value> values) {
@@ -197,7 +219,7 @@ void ClearDictionary(HComponent handle) {
 }
 
 void ReadDictionary(HComponent handle, ValueBlock texts, ValueBlock values) {
-  const LockedStore store(handle);
+  const LockedStore store(handle, Access::kShared);
   const Property& property = store->GetProperty(handle);
   const auto& entries = property.Choices().Entries();
   RequireType(property, texts.type == ValueType::kString);

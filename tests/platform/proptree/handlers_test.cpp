@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <latch>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -219,6 +221,52 @@ TEST_F(Threads, TheTreeLockKeepsOutAllOthersWhoTakeIt) {
     Ok(qxPropUnlockTree());
   }
   EXPECT_EQ(count, kThreads * kRounds + 1);
+}
+
+// Readers share the lock, and a single number is written while they read: each read must still
+// give a value as some write left it, whole, and each write run its handler once.
+TEST_F(Threads, ReadsGiveWholeValuesWhileOthersWrite) {
+  constexpr int kRounds = 2000;
+  constexpr std::uint64_t kPattern = 0x0101010101010101;  // Each byte of a value is the same.
+  const HComponent wide = AddProperty(list_, "Wide", ValueType::kInt64);
+  const HComponent triple = AddProperty(list_, "Triple", ValueType::kInt, kSetting, 3);
+  const HComponent name = AddProperty(list_, "Name", ValueType::kString);
+  Write(wide, static_cast<std::int64_t>(kPattern));
+  Write(name, std::string(40, 'a').c_str());
+  const HComponent derived = Derive(list_, "Derived");
+  std::atomic<int> handlerRuns = 0;
+  Attach(wide, [&](HComponent changed) { handlerRuns += changed == wide; });
+  std::atomic<bool> writing = true;
+  {
+    std::vector<std::jthread> writers;
+    for (int w = 0; w < 2; ++w) {
+      writers.emplace_back([&] {
+        for (int round = 0; round < kRounds; ++round) {
+          const int k = 1 + round % 100;
+          Write(wide, static_cast<std::int64_t>(kPattern * k));
+          Ok(TryWrite(triple, {k, k, k}));
+          Write(name, std::string(40, static_cast<char>('a' + k % 26)).c_str());
+        }
+      });
+    }
+    std::vector<std::jthread> readers;
+    for (int r = 0; r < 4; ++r) {
+      readers.emplace_back([&, list = r % 2 == 0 ? list_ : derived] {
+        while (writing) {
+          const auto number = static_cast<std::uint64_t>(Read<std::int64_t>(In(list, "Wide")));
+          EXPECT_TRUE(number != 0 && number % kPattern == 0) << std::hex << number;
+          UValue slots[3];
+          Ok(qxPropReadValues(In(list, "Triple"), {ValueType::kInt, 3, slots}, 0));
+          EXPECT_TRUE(slots[0] == slots[1] && slots[1] == slots[2]);
+          const std::string text = ReadText(In(list, "Name"));
+          EXPECT_EQ(text, std::string(40, text.front()));
+        }
+      });
+    }
+    writers.clear();
+    writing = false;
+  }
+  EXPECT_EQ(handlerRuns, 2 * kRounds);
 }
 
 // The code of a list of the root that is closed while one of its methods runs elsewhere.
