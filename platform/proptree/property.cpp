@@ -23,6 +23,7 @@ Property::Property(std::string name, ValueType valueType, std::string format)
 void Property::StartWith(std::size_t count) {
   count_ = defaultCount_ = count;
   firstValues_.reserve(1);
+  Renew();
 }
 
 void Property::Absorb(const Property& source) {
@@ -40,12 +41,25 @@ void Property::Absorb(const Property& source) {
   firstValues_ = source.Origin().firstValues_;
   firstValues_.reserve(1);
   defaultCount_ = source.Origin().defaultCount_;
+  Renew();
 }
 
-const Property* Property::ValueOwner() const {
-  const Property* property = this;
-  while (property && !property->ownsValues_) property = property->Base();
-  return property;
+bool Property::RenewInherited() {
+  bool changed = Component::RenewInherited();
+  const Property* const from = Base();
+  const auto take = [&](const Property*& owner, bool isOwn, const Property* inherited) {
+    const Property* const now = isOwn ? this : inherited;
+    changed |= now != owner;
+    owner = now;
+  };
+  take(valueOwner_, ownsValues_, from ? from->valueOwner_ : nullptr);
+  take(countOwner_, count_.has_value(), from ? from->countOwner_ : nullptr);
+  for (std::size_t slot = 0; slot < limits_.size(); ++slot) {
+    take(limitOwners_[slot], limits_[slot].has_value(), from ? from->limitOwners_[slot] : nullptr);
+  }
+  take(choicesOwner_, dictionary_.has_value(), from ? from->choicesOwner_ : nullptr);
+  take(origin_, !from, from ? from->origin_ : nullptr);
+  return changed;
 }
 
 ValueView Property::View() const {
@@ -91,6 +105,7 @@ std::vector<Value> Property::RestoredValues() const {
 
 Change Property::Write(std::span<const Value> values, std::size_t first, Caller caller) {
   const ValueView before = View();
+  const bool inherited = !ownsValues_ || !count_;
   const std::size_t end = first + values.size();
   Change change{.setsValues = true, .setsCount = end > before.count, .differs = end > before.count};
   for (std::size_t i = first; i < end && !change.differs; ++i) {
@@ -105,6 +120,7 @@ Change Property::Write(std::span<const Value> values, std::size_t first, Caller 
   if (values_.size() < end) values_.resize(end);
   std::ranges::copy(values, values_.begin() + first);
   if (change.setsCount) count_ = end;
+  if (inherited) Renew();
   if (!base) NoteFirstValues(values, first, caller);
   return change;
 }
@@ -124,7 +140,9 @@ void Property::NoteFirstValues(std::span<const Value> values, std::size_t first,
 Change Property::Resize(std::size_t count) {
   const Change change{
       .setsValues = count < values_.size(), .setsCount = true, .differs = count != Count()};
+  const bool inherited = !count_;
   count_ = count;
+  if (inherited) Renew();
   DropValuesBeyond(count);
   return change;
 }
@@ -148,6 +166,7 @@ Change Property::Restore() {
     count_ = values_.size();
   }
   ownsValues_ = !base;
+  Renew();
   DropValuesBeyond(Count());
   return {.setsValues = true,
           .setsCount = Count() != before.size(),
@@ -155,22 +174,27 @@ Change Property::Restore() {
 }
 
 const Value* Property::Limit(LimitIndex limit) const {
-  if (const auto& own = limits_[SlotOf(limit)]) return &*own;
-  return base ? Base()->Limit(limit) : nullptr;
+  const Property* owner = limitOwners_[SlotOf(limit)];
+  return owner ? &*owner->limits_[SlotOf(limit)] : nullptr;
 }
 
 void Property::SetLimit(LimitIndex limit, Value value) {
-  limits_[SlotOf(limit)] = std::move(value);
+  auto& own = limits_[SlotOf(limit)];
+  const bool inherited = !own;
+  own = std::move(value);
+  if (inherited) Renew();
 }
 
 const Dictionary& Property::Choices() const {
   static const Dictionary kNone;
-  if (dictionary_) return *dictionary_;
-  return base ? Base()->Choices() : kNone;
+  return choicesOwner_ ? *choicesOwner_->dictionary_ : kNone;
 }
 
 Dictionary& Property::OwnChoices() {
-  if (!dictionary_) dictionary_ = Dictionary(Choices());
+  if (!dictionary_) {
+    dictionary_ = Dictionary(Choices());
+    Renew();
+  }
   return *dictionary_;
 }
 

@@ -47,18 +47,32 @@ HComponent PlaceAndMirror(List& parent, std::unique_ptr<Component> entry, EntryI
   return placed.Handle();
 }
 
-// Sees to it that nothing derives from `component` or from anything below it.
-void ReleaseDerived(Store& store, Component& component) {
+// A list that goes with the one it derives from takes nothing from it, or cutting a chain of
+// derived lists loose from the top would copy all that each inherits into the next.
+void LetGo(Component& component) {
+  component.LeaveBase();
+  if (const List* list = AsList(component)) {
+    list->ForEachEntry([](Component& entry) {
+      if (entry.mirrorsEntry) LetGo(entry);
+    });
+  }
+}
+
+// Sees to it that nothing derives from `component` or from anything below it. All that is at or
+// below `doomed` goes.
+void ReleaseDerived(Store& store, Component& component, const Component& doomed) {
   while (!component.derived.empty()) {
     Component& derived = *component.derived.back();
-    if (derived.mirrorsEntry) {
+    if (IsAtOrBelow(derived, doomed)) {
+      LetGo(derived);
+    } else if (derived.mirrorsEntry) {
       Destroy(store, derived);
     } else {
       Detach(derived);
     }
   }
   if (const List* list = AsList(component)) {
-    list->ForEachEntry([&](Component& entry) { ReleaseDerived(store, entry); });
+    list->ForEachEntry([&](Component& entry) { ReleaseDerived(store, entry, doomed); });
   }
 }
 
@@ -87,7 +101,7 @@ void Destroy(Store& store, Component& component) {
   if (component.Handle() == kRootHandle) {
     throw Failure{kErrUnsupportedOperation, "The root list cannot be deleted"};
   }
-  ReleaseDerived(store, component);
+  ReleaseDerived(store, component, component);
   if (List* parent = component.parent) {
     parent->entries[component.index].reset();
     parent->DropStamps();

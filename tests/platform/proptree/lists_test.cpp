@@ -257,6 +257,44 @@ TEST_F(Lists, CopiesAndOrphansKeepWhatTheyShowed) {
   }
 }
 
+// With a base gone from the middle of a chain, the list below it keeps what it showed, and those
+// derived from that list follow it and no longer the top.
+TEST_F(Lists, AChainCutInTheMiddleFollowsTheListBelowTheCut) {
+  const HComponent top = AddInt(AddList(list_, "Nested"), "Value", 1);
+  Write(top, 5, kMaxValue);
+  SetChoices(top, {{"One", 1}, {"Two", 2}, {"Three", 3}});
+  const HComponent middle = Derive(list_, "Middle");
+  const HComponent below = Derive(middle, "Below");
+  const HComponent lowest = Derive(below, "Lowest");
+  const HComponent belowValue = In(below, "Value");
+  const HComponent lowestValue = In(lowest, "Value");
+  Write(In(middle, "Value"), 2);
+  Ok(qxPropDeleteList(middle));
+
+  Write(top, 3);
+  Write(top, 9, kMaxValue);
+  SetChoices(top, {{"Three", 3}});
+  SetFlags(top, true, kHidden);
+  for (const HComponent value : {belowValue, lowestValue}) {
+    EXPECT_EQ(ReadText(value), "Two");
+    EXPECT_EQ(HostWrite(value, 6), kErrValTooLarge);
+    EXPECT_EQ(Info<ComponentFlags>(value, kFlags) & kHidden, kNoFlags);
+  }
+  EXPECT_EQ(Info(lowest, kBase), below);
+  EXPECT_EQ(Info(lowestValue, kValueOwner), belowValue);
+
+  Write(belowValue, 3);
+  Write(belowValue, 4, kMaxValue);
+  Ok(qxPropAddTranslationEntry(belowValue, "Four", UValue{4}));
+  SetFlags(belowValue, true, kHidden);
+  EXPECT_EQ(ReadText(lowestValue), "Three");
+  Ok(HostWrite(lowestValue, 4));
+  EXPECT_EQ(HostWrite(lowestValue, 5), kErrValTooLarge);
+  EXPECT_EQ(Info<ComponentFlags>(lowestValue, kFlags) & kHidden, kHidden);
+  Ok(qxPropRestoreDefault(lowestValue));
+  EXPECT_EQ(ReadText(lowestValue), "Three");
+}
+
 TEST_F(Lists, MethodsGetTheirContextAndTheHandleTheyWereCalledBy) {
   const MethodFunction function = [](HComponent self, std::size_t count, const UParam* context,
                                      std::size_t contextCount, UParam* params) {
