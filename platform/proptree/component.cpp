@@ -18,7 +18,11 @@ std::atomic<std::uint32_t> lastStamp = 0;
 Component::Component(ComponentType type, std::string name)
     : type(type), serial(++lastSerial), name(std::move(name)) {}
 
-Component::~Component() { LeaveBase(); }
+// What still derives from it goes at the same time.
+Component::~Component() {
+  LeaveBase();
+  for (Component* follower : derived) follower->base = nullptr;
+}
 
 HComponent Component::Handle() const {
   if (parent) return MakeHandle(parent->id, index);

@@ -60,8 +60,6 @@ struct Component {
 
   void DeriveFrom(Component& newBase);
   void ForgetBase();
-  // For one that is about to go as well: what it inherits is left as it was.
-  void LeaveBase();
 
   // Stamps are drawn when asked for, so that a write has only to drop the old ones.
   int Stamp();
@@ -90,6 +88,8 @@ struct Component {
   virtual bool RenewInherited();
 
  private:
+  void LeaveBase();
+
   ComponentFlags shownFlags_ = kNoFlags;
   const Component* firstHandlerHolder_ = nullptr;
   const Component* firstCallbackHolder_ = nullptr;

@@ -105,12 +105,13 @@ std::vector<Value> Property::RestoredValues() const {
 
 Change Property::Write(std::span<const Value> values, std::size_t first, Caller caller) {
   const ValueView before = View();
-  const bool inherited = !ownsValues_ || !count_;
   const std::size_t end = first + values.size();
   Change change{.setsValues = true, .setsCount = end > before.count, .differs = end > before.count};
   for (std::size_t i = first; i < end && !change.differs; ++i) {
     change.differs = values[i - first] != before.Stored(i) && values[i - first] != before.Shown(i);
   }
+  // Those derived from it may have followed a base until now.
+  const bool becomesOwner = !ownsValues_ || (change.setsCount && !count_);
 
   if (!ownsValues_) {
     const auto inherited = before.stored.first(std::min(before.count, before.stored.size()));
@@ -120,7 +121,7 @@ Change Property::Write(std::span<const Value> values, std::size_t first, Caller 
   if (values_.size() < end) values_.resize(end);
   std::ranges::copy(values, values_.begin() + first);
   if (change.setsCount) count_ = end;
-  if (inherited) Renew();
+  if (becomesOwner) Renew();
   if (!base) NoteFirstValues(values, first, caller);
   return change;
 }

@@ -47,24 +47,14 @@ HComponent PlaceAndMirror(List& parent, std::unique_ptr<Component> entry, EntryI
   return placed.Handle();
 }
 
-// A list that goes with the one it derives from takes nothing from it, or cutting a chain of
-// derived lists loose from the top would copy all that each inherits into the next.
-void LetGo(Component& component) {
-  component.LeaveBase();
-  if (const List* list = AsList(component)) {
-    list->ForEachEntry([](Component& entry) {
-      if (entry.mirrorsEntry) LetGo(entry);
-    });
-  }
-}
-
-// Sees to it that nothing derives from `component` or from anything below it. All that is at or
-// below `doomed` goes.
+// Sees to it that nothing derives from `component` or from anything below it but what goes with
+// `doomed`: that is left as it is, or cutting a chain of derived lists loose from the top would
+// hand all that each inherits to the next, down to the end of the chain.
 void ReleaseDerived(Store& store, Component& component, const Component& doomed) {
-  while (!component.derived.empty()) {
-    Component& derived = *component.derived.back();
+  for (std::size_t kept = 0; kept < component.derived.size();) {
+    Component& derived = *component.derived[component.derived.size() - 1 - kept];
     if (IsAtOrBelow(derived, doomed)) {
-      LetGo(derived);
+      ++kept;
     } else if (derived.mirrorsEntry) {
       Destroy(store, derived);
     } else {

@@ -295,6 +295,37 @@ TEST_F(Lists, AChainCutInTheMiddleFollowsTheListBelowTheCut) {
   EXPECT_EQ(ReadText(lowestValue), "Three");
 }
 
+// Lists that go with the one they derive from are not cut loose first, but one that stays and
+// derives from them keeps all that it showed, along the whole chain.
+TEST_F(Lists, AListDerivedFromADeletedChainKeepsWhatItShowed) {
+  const HComponent group = AddList(top_, "Group");
+  const HComponent value = AddInt(list_, "Value", 1);
+  Write(value, 5, kMaxValue);
+  SetInfo(value, kDocString, {UParam::String("top")});
+  Watch(value);
+  HComponent inGroup = list_;
+  for (const char* name : {"First", "Second"}) {
+    HComponent derived = kInvalidHandle;
+    Ok(qxPropCreateDerivedList(&derived, inGroup, name));
+    inGroup = Register(group, derived);
+  }
+  Write(In(inGroup, "Value"), 2);
+  const HComponent kept = Derive(inGroup, "Kept");
+  const HComponent keptValue = In(kept, "Value");
+  Ok(qxPropDeleteList(group));
+  Ok(qxPropDeleteList(list_));
+  TakeCalls();
+
+  EXPECT_EQ(Info(kept, kBase), kInvalidHandle);
+  EXPECT_EQ(Read(keptValue), 2);
+  EXPECT_STREQ(Info<const char*>(keptValue, kDocString), "top");
+  EXPECT_EQ(HostWrite(keptValue, 6), kErrValTooLarge);
+  Write(keptValue, 3);
+  EXPECT_THAT(TakeCalls(), testing::ElementsAre(keptValue));
+  Ok(qxPropRestoreDefault(keptValue));
+  EXPECT_EQ(Read(keptValue), 1);
+}
+
 TEST_F(Lists, MethodsGetTheirContextAndTheHandleTheyWereCalledBy) {
   const MethodFunction function = [](HComponent self, std::size_t count, const UParam* context,
                                      std::size_t contextCount, UParam* params) {
