@@ -251,15 +251,28 @@ void ManySettings(benchmark::State& state, const Effort& effort) {
   };
   const auto flat = saved(false, {50, 200});
   const auto chain = saved(true, {50, 200});
+  // The save of a chain just loaded, as another stored setting.
+  const auto saveAfter = [&device](const std::function<double()>& load) {
+    return [&device, &load] {
+      load();
+      return MillisecondsOf([&] {
+        (*device)["Methods/SaveSettings"].Run("ChainSaved", kStoreInRegistry, StorageScope::kUser);
+      });
+    };
+  };
   RunContest(state, effort,
              {{"ms for 50", flat[0]},
               {"ms for 200", flat[1]},
               {"ms for a chain of 50", chain[0]},
-              {"ms for a chain of 200", chain[1]}});
+              {"ms for a chain of 200", chain[1]},
+              {"ms to save a chain of 50", saveAfter(chain[0])},
+              {"ms to save a chain of 200", saveAfter(chain[1])}});
   auto& counters = state.counters;
   counters["times as long for 4 times as many"] = counters["ms for 200"] / counters["ms for 50"];
   counters["times as long for a chain 4 times as deep"] =
       counters["ms for a chain of 200"] / counters["ms for a chain of 50"];
+  counters["times as long to save a chain 4 times as deep"] =
+      counters["ms to save a chain of 200"] / counters["ms to save a chain of 50"];
 }
 
 }  // namespace

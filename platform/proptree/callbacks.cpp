@@ -35,7 +35,8 @@ struct RunningCallback {
 // creation and needs no copy of a list that may change while the lock is left.
 HCallback NextCallback(const Component& property, HCallback after) {
   HCallback next = 0;
-  for (const Component* holder = &property; holder; holder = holder->base) {
+  for (const Component* holder = property.FirstCallbackHolder(); holder;
+       holder = holder->base ? holder->base->FirstCallbackHolder() : nullptr) {
     for (const HCallback callback : holder->callbacks) {
       if (callback > after && (next == 0 || callback < next)) next = callback;
     }

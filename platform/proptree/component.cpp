@@ -19,7 +19,11 @@ std::atomic<std::uint32_t> lastStamp = 0;
 Component::Component(ComponentType type, std::string name)
     : type(type), serial(++lastSerial), name(std::move(name)) {}
 
-Component::~Component() { ForgetBase(); }
+// What still derives from it goes at the same time.
+Component::~Component() {
+  LeaveBase();
+  for (Component* follower : derived) follower->base = nullptr;
+}
 
 HComponent Component::Handle() const {
   if (parent) return MakeHandle(parent->id, index);
@@ -35,11 +39,37 @@ ComponentId Component::Id() const {
 void Component::SetFlags(ComponentFlags mask, bool on) {
   ownFlagBits |= mask;
   flags = on ? flags | mask : flags & ~mask;
+  Renew();
 }
 
 void Component::SetAllFlags(ComponentFlags all) {
   ownFlagBits = ~kNoFlags;
   flags = all;
+  Renew();
+}
+
+// What each derived node inherits depends only on what it holds and on its base, so the renewal
+// stops where nothing changed.
+void Component::Renew() {
+  if (!RenewInherited()) return;
+  for (Component* follower : derived) follower->Renew();
+}
+
+bool Component::RenewInherited() {
+  const ComponentFlags own = flags & ownFlagBits;
+  const ComponentFlags shown = base ? own | (base->shownFlags_ & ~ownFlagBits) : own;
+  const Component* handlerHolder = !handlers.empty() ? this
+                                   : base            ? base->firstHandlerHolder_
+                                                     : nullptr;
+  const Component* callbackHolder = !callbacks.empty() ? this
+                                    : base             ? base->firstCallbackHolder_
+                                                       : nullptr;
+  const bool changed = shown != shownFlags_ || handlerHolder != firstHandlerHolder_ ||
+                       callbackHolder != firstCallbackHolder_;
+  shownFlags_ = shown;
+  firstHandlerHolder_ = handlerHolder;
+  firstCallbackHolder_ = callbackHolder;
+  return changed;
 }
 
 Value Component::Attribute(InfoItem item) const {
@@ -50,12 +80,18 @@ Value Component::Attribute(InfoItem item) const {
 void Component::DeriveFrom(Component& newBase) {
   newBase.derived.push_back(this);
   base = &newBase;
+  Renew();
 }
 
 void Component::ForgetBase() {
+  LeaveBase();
+  mirrorsEntry = false;
+  Renew();
+}
+
+void Component::LeaveBase() {
   if (base) std::erase(base->derived, this);
   base = nullptr;
-  mirrorsEntry = false;
 }
 
 // Sequentially consistent, as the number that a write in place changes is, since that write drops

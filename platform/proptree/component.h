@@ -2,7 +2,9 @@
 // stamps are written while readers share that lock, and the root's under others' locks too.
 //
 // A derived list has a node of its own for every entry of its base. Such a node holds only what was
-// set in it and finds the rest along `base`, a chain as long as the derivation is deep.
+// set in it, and keeps where along `base` each of the rest is to be found, so that no read walks a
+// chain as long as the derivation is deep. Whatever changes what a node holds itself or its base
+// renews that, down the derived nodes as far as it changes anything.
 #pragma once
 
 #include <atomic>
@@ -41,13 +43,17 @@ struct Component {
   HComponent Handle() const;
   ComponentId Id() const;
 
-  ComponentFlags Flags() const {
-    const ComponentFlags own = flags & ownFlagBits;
-    return base ? own | (base->Flags() & ~ownFlagBits) : own;
-  }
+  ComponentFlags Flags() const { return shownFlags_; }
   bool Has(ComponentFlags flag) const { return (Flags() & flag) != 0; }
   void SetFlags(ComponentFlags mask, bool on);
   void SetAllFlags(ComponentFlags all);
+
+  // The nearest of it and its bases with handlers, or with callbacks, of its own; null for none.
+  const Component* FirstHandlerHolder() const { return firstHandlerHolder_; }
+  const Component* FirstCallbackHolder() const { return firstCallbackHolder_; }
+
+  // To be called after what it holds itself, or its base, changed.
+  void Renew();
 
   // One of the texts and numbers that the library merely keeps.
   Value Attribute(InfoItem item) const;
@@ -76,6 +82,17 @@ struct Component {
   std::vector<ComponentId> handlers;  // Handlers and callbacks add to those of the base.
   std::vector<HCallback> callbacks;
   std::map<InfoItem, Value> attributes;
+
+ protected:
+  // Takes anew from the base what it inherits; true if that changed anything.
+  virtual bool RenewInherited();
+
+ private:
+  void LeaveBase();
+
+  ComponentFlags shownFlags_ = kNoFlags;
+  const Component* firstHandlerHolder_ = nullptr;
+  const Component* firstCallbackHolder_ = nullptr;
 };
 
 struct Method : Component {

@@ -38,6 +38,7 @@ void Absorb(Component& target, const Component& source) {
   if (Property* property = AsProperty(target)) {
     property->Absorb(static_cast<const Property&>(source));
   }
+  target.Renew();
 }
 
 }  // namespace

@@ -297,6 +297,7 @@ int qxPropAttachChangedHandler(HComponent component, HComponent method) {
     }
     std::erase_if(handlers, [&](ComponentId other) { return !store->Find(other); });
     if (std::ranges::find(handlers, id) == handlers.end()) handlers.push_back(id);
+    holder.Renew();
   });
 }
 
@@ -315,7 +316,9 @@ int qxPropRegisterCallback(HComponent property, HCallback callback) {
   return Guarded([&] {
     const LockedStore store(property);
     store->RequireCallback(callback);
-    store->GetProperty(property).callbacks.push_back(callback);
+    Property& holder = store->GetProperty(property);
+    holder.callbacks.push_back(callback);
+    holder.Renew();
   });
 }
 

@@ -38,11 +38,7 @@ bool IsMuted(const Component& component) {
 
 // The nearest of `component` and its bases that has handlers of its own: the first whose handlers
 // it takes, if it takes any.
-const Component* FirstHolder(const Component& component) {
-  const Component* holder = &component;
-  while (holder && holder->handlers.empty()) holder = holder->base;
-  return holder;
-}
+const Component* FirstHolder(const Component& component) { return component.FirstHandlerHolder(); }
 
 void Invoke(LockedStore& store, const HandlerCall& call) {
   auto* method = static_cast<Method*>(store->Find(call.method));
@@ -60,17 +56,14 @@ void Invoke(LockedStore& store, const HandlerCall& call) {
 }  // namespace
 
 void PendingHandlers::NoteChange(Property& property, Change change) {
-  Follow(property, change, IsMuted(property), nullptr);
+  Follow(property, change, IsMuted(property));
 }
 
 // A change reaches every setting derived from the property's, a chain as deep as the derivation.
-// Each of their lists most often derives from the one at its height above the base property, so
-// the first holder of handlers is found from the base's in a step, not by a walk down the chain.
-void PendingHandlers::Follow(Property& property, Change change, bool muted, const Levels* ofBase) {
+void PendingHandlers::Follow(Property& property, Change change, bool muted) {
   property.DropStamps();
   if (change.differs) TellRunningHandlers(property);
-  Levels levels;
-  if (!muted) AddLevels(property, ofBase, levels);
+  if (!muted && !IsMuted(property)) AddLevels(property);
 
   if (!change.differs && LoadingOnThisThread::IsOn()) return;
   for (Component* component : property.derived) {
@@ -79,7 +72,7 @@ void PendingHandlers::Follow(Property& property, Change change, bool muted, cons
                            .setsCount = change.setsCount && !derived.OwnsCount(),
                            .differs = change.differs};
     if (inherited.setsValues || inherited.setsCount) {
-      Follow(derived, inherited, muted, &levels);
+      Follow(derived, inherited, muted);
     } else if (change.differs && !derived.OwnsValues()) {
       // It keeps its own count, but a shrinking base takes inherited values away.
       ForEachCounterpart(derived, [](Component& counterpart) { counterpart.DropStamps(); });
@@ -87,48 +80,15 @@ void PendingHandlers::Follow(Property& property, Change change, bool muted, cons
   }
 }
 
-void PendingHandlers::NoteUnchanged(Property& property, const LockedStore& store) {
+void PendingHandlers::NoteUnchanged(Property& property) {
   if (IsMuted(property)) return;
   property.DropStamps();
-  // Foreign code may have changed anything while the lock was left.
-  const bool mayKnow = !store.WasLeft();
-  if (!mayKnow) firstHolders_.clear();
+  AddLevels(property);
+}
+
+void PendingHandlers::AddLevels(const Property& property) {
   for (const Component* level = &property; level; level = level->parent) {
-    const Component* holder = mayKnow ? KnownFirstHolder(*level) : FirstHolder(*level);
-    if (holder) Add(*level, *holder);
-  }
-}
-
-// Many properties of a load derive from those visited before; so do their lists.
-const Component* PendingHandlers::KnownFirstHolder(const Component& component) {
-  std::vector<const Component*> walked;
-  const Component* holder = &component;
-  for (; holder && holder->handlers.empty(); holder = holder->base) {
-    if (const auto known = firstHolders_.find(holder); known != firstHolders_.end()) {
-      holder = known->second;
-      break;
-    }
-    walked.push_back(holder);
-  }
-  for (const Component* each : walked) firstHolders_.emplace(each, holder);
-  return holder;
-}
-
-void PendingHandlers::AddLevels(const Property& property, const Levels* ofBase, Levels& levels) {
-  const bool isMuted = IsMuted(property);
-  std::size_t height = 0;
-  for (const Component* level = &property; level; level = level->parent, ++height) {
-    const bool isKnown = ofBase && height < ofBase->count && level->base &&
-                         level->base == ofBase->components[height];
-    const Component* holder = !isKnown                  ? FirstHolder(*level)
-                              : level->handlers.empty() ? ofBase->holders[height]
-                                                        : level;
-    if (height < Levels::kMost) {
-      levels.components[height] = level;
-      levels.holders[height] = holder;
-      levels.count = height + 1;
-    }
-    if (holder && !isMuted) Add(*level, *holder);
+    if (const Component* holder = FirstHolder(*level)) Add(*level, *holder);
   }
 }
 

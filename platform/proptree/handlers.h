@@ -1,9 +1,6 @@
 // Change handlers: which of them a change calls for, and running them.
 #pragma once
 
-#include <array>
-#include <cstddef>
-#include <unordered_map>
 #include <vector>
 
 #include "proptree/store.h"
@@ -42,10 +39,8 @@ class PendingHandlers {
   void NoteChange(Property& property, Change change);
 
   // For a restore that left `property` as it was, since it inherited all: its handlers and those of
-  // its lists, as NoteChange would call for, but not those of the properties derived from it. It
-  // keeps what it learns of the handlers of each level and its bases for the next such call, as
-  // long as `store` has not been left.
-  void NoteUnchanged(Property& property, const LockedStore& store);
+  // its lists, as NoteChange would call for, but not those of the properties derived from it.
+  void NoteUnchanged(Property& property);
 
   // For a component whose handlers were just switched on again.
   void NoteUnmuted(Component& component);
@@ -54,29 +49,17 @@ class PendingHandlers {
   void DropRepeats();
 
   void Run(LockedStore& store) {
-    firstHolders_.clear();  // the handlers may change all that
     for (const HandlerCall& call : calls_) RunOne(store, call);
   }
 
  private:
-  // Of a changed property and the lists above it, from the property up: the first holder of
-  // handlers of each (null for none), for as many levels as fit.
-  struct Levels {
-    static constexpr std::size_t kMost = 12;
-    std::array<const Component*, kMost> components;
-    std::array<const Component*, kMost> holders;
-    std::size_t count = 0;
-  };
-
-  void Follow(Property& property, Change change, bool muted, const Levels* ofBase);
-  // Calls for the handlers of `property` and its lists; fills `levels` for those derived from it.
-  void AddLevels(const Property& property, const Levels* ofBase, Levels& levels);
+  void Follow(Property& property, Change change, bool muted);
+  // Calls for the handlers of `property` and its lists.
+  void AddLevels(const Property& property);
   void Add(const Component& component, const Component& firstHolder);
-  const Component* KnownFirstHolder(const Component& component);
   static void RunOne(LockedStore& store, const HandlerCall& call);
 
   std::vector<HandlerCall> calls_;
-  std::unordered_map<const Component*, const Component*> firstHolders_;
 };
 
 }  // namespace qx::proptree

@@ -30,6 +30,7 @@ Property::Property(std::string name, ValueType valueType, std::string format)
 void Property::StartWith(std::size_t count) {
   count_ = defaultCount_ = count;
   firstValues_.reserve(1);
+  Renew();
 }
 
 void Property::Absorb(const Property& source) {
@@ -47,12 +48,25 @@ void Property::Absorb(const Property& source) {
   firstValues_ = source.Origin().firstValues_;
   firstValues_.reserve(1);
   defaultCount_ = source.Origin().defaultCount_;
+  Renew();
 }
 
-const Property* Property::ValueOwner() const {
-  const Property* property = this;
-  while (property && !property->ownsValues_) property = property->Base();
-  return property;
+bool Property::RenewInherited() {
+  bool changed = Component::RenewInherited();
+  const Property* const from = Base();
+  const auto take = [&](const Property*& owner, bool isOwn, const Property* inherited) {
+    const Property* const now = isOwn ? this : inherited;
+    changed |= now != owner;
+    owner = now;
+  };
+  take(valueOwner_, ownsValues_, from ? from->valueOwner_ : nullptr);
+  take(countOwner_, count_.has_value(), from ? from->countOwner_ : nullptr);
+  for (std::size_t slot = 0; slot < limits_.size(); ++slot) {
+    take(limitOwners_[slot], limits_[slot].has_value(), from ? from->limitOwners_[slot] : nullptr);
+  }
+  take(choicesOwner_, dictionary_.has_value(), from ? from->choicesOwner_ : nullptr);
+  take(origin_, !from, from ? from->origin_ : nullptr);
+  return changed;
 }
 
 ValueView Property::View() const {
@@ -103,6 +117,8 @@ Change Property::Write(std::span<const Value> values, std::size_t first, Caller 
   for (std::size_t i = first; i < end && !change.differs; ++i) {
     change.differs = values[i - first] != before.Stored(i) && values[i - first] != before.Shown(i);
   }
+  // Those derived from it may have followed a base until now.
+  const bool becomesOwner = !ownsValues_ || (change.setsCount && !count_);
 
   if (!ownsValues_) {
     const auto inherited = before.stored.first(std::min(before.count, before.stored.size()));
@@ -112,6 +128,7 @@ Change Property::Write(std::span<const Value> values, std::size_t first, Caller 
   if (values_.size() < end) values_.resize(end);
   std::ranges::copy(values, values_.begin() + first);
   if (change.setsCount) count_ = end;
+  if (becomesOwner) Renew();
   if (!base) NoteFirstValues(values, first, caller);
   return change;
 }
@@ -146,7 +163,9 @@ void Property::NoteFirstValues(std::span<const Value> values, std::size_t first,
 Change Property::Resize(std::size_t count) {
   const Change change{
       .setsValues = count < values_.size(), .setsCount = true, .differs = count != Count()};
+  const bool inherited = !count_;
   count_ = count;
+  if (inherited) Renew();
   DropValuesBeyond(count);
   return change;
 }
@@ -170,6 +189,7 @@ Change Property::Restore() {
     count_ = values_.size();
   }
   ownsValues_ = !base;
+  Renew();
   DropValuesBeyond(Count());
   return {.setsValues = true,
           .setsCount = Count() != before.size(),
@@ -177,22 +197,27 @@ Change Property::Restore() {
 }
 
 const Value* Property::Limit(LimitIndex limit) const {
-  if (const auto& own = limits_[SlotOf(limit)]) return &*own;
-  return base ? Base()->Limit(limit) : nullptr;
+  const Property* owner = limitOwners_[SlotOf(limit)];
+  return owner ? &*owner->limits_[SlotOf(limit)] : nullptr;
 }
 
 void Property::SetLimit(LimitIndex limit, Value value) {
-  limits_[SlotOf(limit)] = std::move(value);
+  auto& own = limits_[SlotOf(limit)];
+  const bool inherited = !own;
+  own = std::move(value);
+  if (inherited) Renew();
 }
 
 const Dictionary& Property::Choices() const {
   static const Dictionary kNone;
-  if (dictionary_) return *dictionary_;
-  return base ? Base()->Choices() : kNone;
+  return choicesOwner_ ? *choicesOwner_->dictionary_ : kNone;
 }
 
 Dictionary& Property::OwnChoices() {
-  if (!dictionary_) dictionary_ = Dictionary(Choices());
+  if (!dictionary_) {
+    dictionary_ = Dictionary(Choices());
+    Renew();
+  }
   return *dictionary_;
 }
 

@@ -59,9 +59,9 @@ class Property : public Component {
   bool OwnsValues() const { return ownsValues_; }
   bool OwnsCount() const { return count_.has_value(); }
   // The nearest property up the derivation with values of its own, or null.
-  const Property* ValueOwner() const;
+  const Property* ValueOwner() const { return valueOwner_; }
 
-  std::size_t Count() const { return count_ ? *count_ : Base()->Count(); }
+  std::size_t Count() const { return *countOwner_->count_; }
   ValueView View() const;
   std::vector<Value> ShownValues() const;
   Value Default(std::size_t index) const;
@@ -86,8 +86,11 @@ class Property : public Component {
   // Starts as a copy of the inherited one.
   Dictionary& OwnChoices();
 
+ protected:
+  bool RenewInherited() override;
+
  private:
-  const Property& Origin() const { return base ? Base()->Origin() : *this; }
+  const Property& Origin() const { return *origin_; }
   void NoteFirstValues(std::span<const Value> values, std::size_t first, Caller caller);
   void DropValuesBeyond(std::size_t count);
 
@@ -101,6 +104,13 @@ class Property : public Component {
   // The defaults, which only a property without a base keeps.
   std::vector<std::optional<Value>> firstValues_;
   std::size_t defaultCount_ = 0;
+
+  // Where each of the above is found: here or up the derivation. Null for none.
+  const Property* valueOwner_ = nullptr;
+  const Property* countOwner_ = nullptr;
+  std::array<const Property*, 4> limitOwners_{};
+  const Property* choicesOwner_ = nullptr;
+  const Property* origin_ = this;  // the end of the derivation, which keeps the defaults
 };
 
 inline Property* AsProperty(Component& component) {

@@ -47,18 +47,22 @@ HComponent PlaceAndMirror(List& parent, std::unique_ptr<Component> entry, EntryI
   return placed.Handle();
 }
 
-// Sees to it that nothing derives from `component` or from anything below it.
-void ReleaseDerived(Store& store, Component& component) {
-  while (!component.derived.empty()) {
-    Component& derived = *component.derived.back();
-    if (derived.mirrorsEntry) {
+// Sees to it that nothing derives from `component` or from anything below it but what goes with
+// `doomed`: that is left as it is, or cutting a chain of derived lists loose from the top would
+// hand all that each inherits to the next, down to the end of the chain.
+void ReleaseDerived(Store& store, Component& component, const Component& doomed) {
+  for (std::size_t kept = 0; kept < component.derived.size();) {
+    Component& derived = *component.derived[component.derived.size() - 1 - kept];
+    if (IsAtOrBelow(derived, doomed)) {
+      ++kept;
+    } else if (derived.mirrorsEntry) {
       Destroy(store, derived);
     } else {
       Detach(derived);
     }
   }
   if (const List* list = AsList(component)) {
-    list->ForEachEntry([&](Component& entry) { ReleaseDerived(store, entry); });
+    list->ForEachEntry([&](Component& entry) { ReleaseDerived(store, entry, doomed); });
   }
 }
 
@@ -87,7 +91,7 @@ void Destroy(Store& store, Component& component) {
   if (component.Handle() == kRootHandle) {
     throw Failure{kErrUnsupportedOperation, "The root list cannot be deleted"};
   }
-  ReleaseDerived(store, component);
+  ReleaseDerived(store, component, component);
   if (List* parent = component.parent) {
     parent->entries[component.index].reset();
     parent->DropStamps();

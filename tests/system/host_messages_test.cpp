@@ -230,6 +230,15 @@ TEST(HostMessages, MessagesNameWhatTheUserSetsAndTheSystemsReason) {
        "access data 'qxOKRAN': the folder '" +
            (shut / "registry").string() + "' can't be made: Permission denied (code -2025)",
        true},
+      {{"--device", "OD0001", "--call", "Methods/SaveSystemToDefault"},
+       "Methods/SaveSystemToDefault: Failed to save system settings to qxOKRAN_SYS. Message: Can't "
+       "access data 'qxOKRAN_SYS': the folder '" +
+           (shut / "registry").string() + "' can't be made: Permission denied (code -2025)",
+       true},
+      {{"--device", "OD0001", "--call", "Methods/SaveDocFile=" + (shut / "tree.xml").string()},
+       "Methods/SaveDocFile: Failed to store doc file to " + (shut / "tree.xml").string() +
+           ". Message: Can't access data '" + (shut / "tree.xml").string() +
+           "': Permission denied (code -2025)"},
   };
   for (const auto& [arguments, says, inShutHome] : cases) {
     SCOPED_TRACE(testing::PrintToString(arguments));

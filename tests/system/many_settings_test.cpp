@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/syscall.h>
 
@@ -63,6 +65,50 @@ TEST_F(ManySettings, ALoadOfMoreSettingsThanFitSaysSoAndChangesNothing) {
   EXPECT_THAT(message, testing::HasSubstr("The tree holds no more settings: it holds " +
                                           std::to_string(room) + " at most, with Base, and " +
                                           std::to_string(kAsked + 1) + " were asked for"));
+}
+
+// Loaded into a device that holds other settings, and in a new process, settings follow their bases
+// as they did when saved: a change of a base reaches each setting below it that inherits the value,
+// and neither one that has its own nor those below that one.
+TEST_F(ManySettings, ABaseChangedAfterALoadReachesThoseThatInheritIt) {
+  const std::string file = (Home() / "shapes.xml").string();
+  // A chain, and a tree beside it.
+  const std::pair<std::string, std::string> made[] = {{"C1", "Base"}, {"C2", "C1"},   {"C3", "C2"},
+                                                      {"C4", "C3"},   {"T1", "Base"}, {"T2", "T1"},
+                                                      {"T3", "T1"},   {"T4", "T3"}};
+  const auto mode = [](const std::string& setting) {
+    return "ImagingSubsystem/Setting/" + setting + "/ImageProcessing/Mirror/MirrorModeGlobal";
+  };
+  const auto modes = [&] {
+    std::vector<std::string> shown{Get(mode("Base"))};
+    for (const auto& [name, base] : made) shown.push_back(Get(mode(name)));
+    return shown;
+  };
+  Open("OC0001");
+  for (const auto& [name, base] : made) At("Methods/CreateSetting").Run(name, base);
+  Set(mode("C2"), "LeftRight");
+  Set(mode("T3"), "LeftRight");
+  At("Methods/SaveSettings").Run(file, kStoreInFile, StorageScope::kUser);
+
+  for (const bool inANewProcess : {false, true}) {
+    SCOPED_TRACE(inANewProcess ? "in a new process" : "over other settings");
+    if (inANewProcess) {
+      Restart("OC0001");
+    } else {
+      for (const char* name : {"X1", "X2"}) At("Methods/CreateSetting").Run(name, "C4");
+      Set(mode("C2"), "Off");
+    }
+    At("Methods/LoadSettings").Run(file, kStoreInFile, StorageScope::kUser);
+    Set(mode("Base"), "TopDown");
+    // Base, C1 to C4, T1 to T4.
+    using Modes = std::vector<std::string>;
+    EXPECT_EQ(modes(), (Modes{"TopDown", "TopDown", "LeftRight", "LeftRight", "LeftRight",
+                              "TopDown", "TopDown", "LeftRight", "LeftRight"}));
+    Set(mode("C2"), "Off");
+    Set(mode("T1"), "Off");
+    EXPECT_EQ(modes(), (Modes{"TopDown", "TopDown", "Off", "Off", "Off", "Off", "Off", "LeftRight",
+                              "LeftRight"}));
+  }
 }
 
 // The first interrupt ends a load of many settings at once, as interrupted, without its result:

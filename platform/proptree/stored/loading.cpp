@@ -142,7 +142,7 @@ class Loader {
           // It inherits all already. What derives from it was stored too, and has its own turn, so
           // only its handlers and those of its lists are called for: following it into each derived
           // setting costs as much as the derivation is deep, for every property.
-          handlers.NoteUnchanged(property, store_);
+          handlers.NoteUnchanged(property);
         } else {
           Restore(property, stored, handlers);
         }

@@ -181,8 +181,14 @@ void NamedSettings::ReplaceDerivedSettings(const HierarchyMap& hierarchy) {
   WithdrawSettings();
   OfferSetting(lists_.baseSetting);
   try {
+    // The last first: a setting is made after its base, and one deleted before those derived from
+    // it would hand each of them all that it inherits, down to the end of its chain.
+    std::vector<CComponentRef> derived;
     for (const CComponentRef setting : lists_.settings.Entries()) {
-      if (setting != lists_.baseSetting) setting.DeleteList();
+      if (setting != lists_.baseSetting) derived.push_back(setting);
+    }
+    for (auto setting = derived.rbegin(); setting != derived.rend(); ++setting) {
+      setting->DeleteList();
     }
     CreateSettingsFromHierarchy(hierarchy, kBaseSettingName);
   } catch (const Eqx&) {

@@ -25,7 +25,8 @@ int FindStored(const std::string& name, StorageFlags flags, StorageScope scope) 
 
 // `action` ends where the name follows.
 std::string FailureText(const char* action, const std::string& name, const Eqx& error) {
-  return sprintfToString("%s %s(%s/%d)", action, name.c_str(), error.what(), error.getErrorCode());
+  return sprintfToString("%s %s. Message: %s(%d)", action, name.c_str(), error.what(),
+                         error.getErrorCode());
 }
 
 }  // namespace

@@ -257,6 +257,75 @@ TEST_F(Lists, CopiesAndOrphansKeepWhatTheyShowed) {
   }
 }
 
+// With a base gone from the middle of a chain, the list below it keeps what it showed, and those
+// derived from that list follow it and no longer the top.
+TEST_F(Lists, AChainCutInTheMiddleFollowsTheListBelowTheCut) {
+  const HComponent top = AddInt(AddList(list_, "Nested"), "Value", 1);
+  Write(top, 5, kMaxValue);
+  SetChoices(top, {{"One", 1}, {"Two", 2}, {"Three", 3}});
+  const HComponent middle = Derive(list_, "Middle");
+  const HComponent below = Derive(middle, "Below");
+  const HComponent lowest = Derive(below, "Lowest");
+  const HComponent belowValue = In(below, "Value");
+  const HComponent lowestValue = In(lowest, "Value");
+  Write(In(middle, "Value"), 2);
+  Ok(qxPropDeleteList(middle));
+
+  Write(top, 3);
+  Write(top, 9, kMaxValue);
+  SetChoices(top, {{"Three", 3}});
+  SetFlags(top, true, kHidden);
+  for (const HComponent value : {belowValue, lowestValue}) {
+    EXPECT_EQ(ReadText(value), "Two");
+    EXPECT_EQ(HostWrite(value, 6), kErrValTooLarge);
+    EXPECT_EQ(Info<ComponentFlags>(value, kFlags) & kHidden, kNoFlags);
+  }
+  EXPECT_EQ(Info(lowest, kBase), below);
+  EXPECT_EQ(Info(lowestValue, kValueOwner), belowValue);
+
+  Write(belowValue, 3);
+  Write(belowValue, 4, kMaxValue);
+  Ok(qxPropAddTranslationEntry(belowValue, "Four", UValue{4}));
+  SetFlags(belowValue, true, kHidden);
+  EXPECT_EQ(ReadText(lowestValue), "Three");
+  Ok(HostWrite(lowestValue, 4));
+  EXPECT_EQ(HostWrite(lowestValue, 5), kErrValTooLarge);
+  EXPECT_EQ(Info<ComponentFlags>(lowestValue, kFlags) & kHidden, kHidden);
+  Ok(qxPropRestoreDefault(lowestValue));
+  EXPECT_EQ(ReadText(lowestValue), "Three");
+}
+
+// Lists that go with the one they derive from are not cut loose first, but one that stays and
+// derives from them keeps all that it showed, along the whole chain.
+TEST_F(Lists, AListDerivedFromADeletedChainKeepsWhatItShowed) {
+  const HComponent group = AddList(top_, "Group");
+  const HComponent value = AddInt(list_, "Value", 1);
+  Write(value, 5, kMaxValue);
+  SetInfo(value, kDocString, {UParam::String("top")});
+  Watch(value);
+  HComponent inGroup = list_;
+  for (const char* name : {"First", "Second"}) {
+    HComponent derived = kInvalidHandle;
+    Ok(qxPropCreateDerivedList(&derived, inGroup, name));
+    inGroup = Register(group, derived);
+  }
+  Write(In(inGroup, "Value"), 2);
+  const HComponent kept = Derive(inGroup, "Kept");
+  const HComponent keptValue = In(kept, "Value");
+  Ok(qxPropDeleteList(group));
+  Ok(qxPropDeleteList(list_));
+  TakeCalls();
+
+  EXPECT_EQ(Info(kept, kBase), kInvalidHandle);
+  EXPECT_EQ(Read(keptValue), 2);
+  EXPECT_STREQ(Info<const char*>(keptValue, kDocString), "top");
+  EXPECT_EQ(HostWrite(keptValue, 6), kErrValTooLarge);
+  Write(keptValue, 3);
+  EXPECT_THAT(TakeCalls(), testing::ElementsAre(keptValue));
+  Ok(qxPropRestoreDefault(keptValue));
+  EXPECT_EQ(Read(keptValue), 1);
+}
+
 TEST_F(Lists, MethodsGetTheirContextAndTheHandleTheyWereCalledBy) {
   const MethodFunction function = [](HComponent self, std::size_t count, const UParam* context,
                                      std::size_t contextCount, UParam* params) {
