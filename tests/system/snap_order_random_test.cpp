@@ -1,10 +1,10 @@
 // Random runs of the faults a board has, planted on sixteen requests queued at once, and the same
 // runs with one request at a time. Each request is judged by itself: it gets what its own snap
 // tells, or else what it would be told by a sequence with no more faults that fits all that the
-// board had reported by the time it came back, and a look at the snap queued oldest then. What the
-// board reported is read from its record, and checked against a model of its rules, which also
-// tells what each buffer holds; the stories are searched with that model. One sequence in eight
-// streams from a camera that paces its frames.
+// board had reported by the time it was decided (see kWeighALook for a look at the queue then).
+// What the board reported is read from its record, and checked against a model of its rules, which
+// also tells what each buffer holds; the stories are searched with that model. One sequence in
+// eight streams from a camera that paces its frames.
 //
 // QX_SNAP_ORDER_SEQUENCES sets how many sequences run (300, and a third of that one at a time),
 // QX_SNAP_ORDER_SEED the first one's seed (29); sequence n has seed + n. A failure names its
@@ -253,6 +253,9 @@ class SnapOrderRandom : public SystemTest {
         return story::AnyStoryFits(steps, count, kWeighALook ? &oldest : nullptr, kGrabs, faults,
                                    place, right, options);
       };
+      // While queued requests come back, the driver may already wait for the next ones: where
+      // what the board had reported by the request's return leaves no story, what it had reported
+      // up to the outcome the request was given is weighed.
       const std::size_t returnedAt = story::StepsBefore(steps, back.record);
       std::optional<bool> allowed = fits(returnedAt);
       if (allowed == false && !strict && anchor < returnedAt) {
