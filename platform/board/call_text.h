@@ -1,11 +1,15 @@
-// The form in which a board records a call: "SetGain(1, 2048)".
+// The form in which a board records a call, "SetGain(1, 2048)", and what its record keeps of one.
 #pragma once
 
 #include <charconv>
+#include <cstdint>
+#include <optional>
 #include <ranges>
 #include <string>
 #include <string_view>
 #include <type_traits>
+
+#include "qx/board_sdk.h"
 
 namespace qx::board {
 
@@ -34,5 +38,19 @@ std::string CallText(std::string_view operation, const Arguments&... arguments) 
   ((text.append(separator) += ArgumentText(arguments), separator = ", "), ...);
   return text + ")";
 }
+
+// What a wait for a snap or an abort did on the queue.
+struct SnapEffect {
+  std::optional<int> result;  // a wait's, and `info` as it left it
+  SdkSnapInfo info{};
+  std::uint64_t snapsGiven =
+      0;  // so many snaps the board had been given, ever, when it took effect
+};
+
+// A call as the record keeps it: its text, and what it did where it is a wait or an abort.
+struct RecordedCall {
+  std::string text;
+  std::optional<SnapEffect> effect;
+};
 
 }  // namespace qx::board

@@ -91,4 +91,6 @@ void BoardControl::RecordCalls(std::vector<std::string> operations) {
 
 std::vector<std::string> BoardControl::TakeCalls() { return board_->calls.Take(); }
 
+std::vector<RecordedCall> BoardControl::TakeRecord() { return board_->calls.TakeRecord(); }
+
 }  // namespace qx::board

@@ -115,6 +115,9 @@ class QX_EXPORT BoardControl {
   void RecordCalls(std::vector<std::string> operations = {});
   // Those since the record was started or last taken, up to the latest 10,000.
   std::vector<std::string> TakeCalls();
+  // The same, with what each wait for a snap returned and when each wait and abort took effect
+  // among the snaps queued: "WaitForSnap(20)" and the information it gave.
+  std::vector<RecordedCall> TakeRecord();
 
  private:
   std::shared_ptr<Board> board_;

@@ -59,8 +59,9 @@ void SnapQueue::DropOldest(int count) {
   started_ = std::max(started_ - count, 0);
 }
 
-void SnapQueue::Abort(SdkAbortMode mode) {
+void SnapQueue::Abort(SdkAbortMode mode, std::uint64_t* given) {
   Lock lock(mutex_);
+  if (given) *given = queued_;
   if (mode == SdkAbortMode::kOldest && started_ > 0 && At(0).fault.kind == FrameFault::kLate) {
     return EndLate(lock);
   }
@@ -184,13 +185,13 @@ int SnapQueue::FirstNotLost() {
   return position;
 }
 
-int SnapQueue::Wait(int timeoutMs, SdkSnapInfo& info) {
+int SnapQueue::Wait(int timeoutMs, SdkSnapInfo& info, std::uint64_t* given) {
   Lock lock(mutex_);
   const auto aborted = [&, flushes = flushes_] { return count_ == 0 || flushes_ != flushes; };
   const auto ended = [&] { return FirstNotLost() < started_ - (Stalled() ? 1 : 0); };
-  if (!WaitUntil(lock, timeoutMs, [&] { return aborted() || ended(); })) {
-    return TimeOut(lock, info);
-  }
+  const bool done = WaitUntil(lock, timeoutMs, [&] { return aborted() || ended(); });
+  if (given) *given = queued_;
+  if (!done) return TimeOut(lock, info);
   if (aborted()) return kSdkWaitAborted;
   DropOldest(FirstNotLost());
   return Complete(lock, info);

@@ -54,8 +54,9 @@ class SnapQueue {
   void Restart(double frameRate);
 
   bool Push(const FrameOrder& order, std::uint32_t id);  // false when full
-  int Wait(int timeoutMs, SdkSnapInfo& info);
-  void Abort(SdkAbortMode mode);
+  // `given`, where there is one, learns how many snaps were ever pushed when the call took effect.
+  int Wait(int timeoutMs, SdkSnapInfo& info, std::uint64_t* given = nullptr);
+  void Abort(SdkAbortMode mode, std::uint64_t* given = nullptr);
 
   void SetTrigger(const Trigger& trigger);
   void FireSoftwareTrigger();

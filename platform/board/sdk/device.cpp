@@ -119,21 +119,32 @@ void Device::Snap(SdkSnapKind kind) {
 }
 
 int Device::WaitForSnap(int timeoutMs, SdkSnapInfo* info, std::size_t infoSize) {
-  Admit(__func__, timeoutMs);
+  CallMonitor::Entry entry;
+  if (const auto failure = board_->calls.NoticeEntry(entry, __func__, timeoutMs)) {
+    SetError(failure->code, failure->text);
+  }
   if (!Require(infoSize == sizeof *info, kSdkBadArgument, "wrong size of the snap information")) {
     return kSdkBadArgument;
   }
+  SnapEffect effect;
   try {
-    return board_->snaps.Wait(timeoutMs, *info);
+    effect.result = board_->snaps.Wait(timeoutMs, *info, &effect.snapsGiven);
   } catch (const std::bad_alloc&) {
     SetError(kSdkOutOfMemory, "no memory for the picture");
     return kSdkOutOfMemory;
   }
+  effect.info = *info;
+  board_->calls.Complete(entry, effect);
+  return *effect.result;
 }
 
 int Device::AbortSnap(SdkAbortMode mode, int timeoutMs) {
-  const std::optional<CallFailure> failure = board_->calls.Notice(__func__, mode, timeoutMs);
-  board_->snaps.Abort(mode);
+  CallMonitor::Entry entry;
+  const std::optional<CallFailure> failure =
+      board_->calls.NoticeEntry(entry, __func__, mode, timeoutMs);
+  SnapEffect effect;
+  board_->snaps.Abort(mode, &effect.snapsGiven);
+  board_->calls.Complete(entry, effect);
   return failure ? failure->code : kSdkOk;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <tuple>
 
 #include "os/files.h"
 #include "platform/board/open_board.h"
@@ -185,6 +186,55 @@ TEST(BoardControl, RecordsTheCallsItIsAskedFor) {
   const std::vector<std::string> calls = board.control.TakeCalls();
   ASSERT_EQ(calls.size(), 10000u);
   EXPECT_EQ(calls.front(), "SetSnapId(3)");
+}
+
+// A wait keeps what it returned, and a wait and an abort how many snaps the board had been given,
+// beside their calls' texts; the record's oldest calls go when it is full.
+TEST(BoardControl, RecordsWhatEachWaitReturned) {
+  OpenBoard board;
+  board.control.SetPicture(Plain(1));
+  board.Queue(1);
+  board.control.RecordCalls({"WaitForSnap", "AbortSnap"});
+  board.control.SkipNextFrame();
+  board.control.CutNextFrame(3);
+  board.control.StallNextFrame(2);
+  board.Queue(2);
+  board.Queue(3);
+  board.Queue(4);
+  ASSERT_EQ(board.Wait(), kSdkOk);  // snap 1
+  ASSERT_EQ(board.Wait(), kSdkOk);  // snap 2 was lost, snap 3 cut
+  ASSERT_EQ(board.Wait(0), kSdkTimeout);
+  board.device->AbortSnap(SdkAbortMode::kOldest, 0);
+  ASSERT_EQ(board.Wait(0), kSdkWaitAborted);
+
+  const std::vector<RecordedCall> record = board.control.TakeRecord();
+  ASSERT_EQ(record.size(), 5u);
+  EXPECT_EQ(record[0].text, "WaitForSnap(30000)");
+  EXPECT_EQ(record[2].text, "WaitForSnap(0)");
+  EXPECT_EQ(record[3].text, "AbortSnap(2, 0)");
+  for (const RecordedCall& call : record) ASSERT_TRUE(call.effect) << call.text;
+  const std::uint64_t given = record[0].effect->snapsGiven;
+  for (const RecordedCall& call : record) EXPECT_EQ(call.effect->snapsGiven, given) << call.text;
+  const auto waited = [&](int call) {
+    const SnapEffect& effect = *record[call].effect;
+    return std::tuple(effect.result.value_or(-1), effect.info.snapId, effect.info.result,
+                      effect.info.lineCount);
+  };
+  EXPECT_EQ(waited(0), std::tuple(kSdkOk, 1u, std::uint16_t{kSdkOk}, 4u));
+  EXPECT_EQ(waited(1), std::tuple(kSdkOk, 3u, std::uint16_t{kSdkImageIncomplete}, 3u));
+  EXPECT_EQ(waited(2), std::tuple(kSdkTimeout, 4u, std::uint16_t{kSdkTimeout}, 2u));
+  EXPECT_FALSE(record[3].effect->result);
+  EXPECT_EQ(record[4].effect->result, kSdkWaitAborted);
+  EXPECT_THAT(board.control.TakeRecord(), IsEmpty());
+
+  board.Queue(5);
+  board.control.RecordCalls({"WaitForSnap"});
+  for (int wait = 0; wait < 10001; ++wait) board.Wait(0);
+  const std::vector<RecordedCall> full = board.control.TakeRecord();
+  ASSERT_EQ(full.size(), 10000u);
+  ASSERT_TRUE(full.front().effect && full.back().effect);
+  EXPECT_EQ(full.front().effect->result, kSdkWaitAborted);
+  EXPECT_EQ(full.front().effect->snapsGiven, given + 1);
 }
 
 TEST(BoardControl, DrivesInputsAndTheClock) {
