@@ -4,6 +4,7 @@
 // end outside it; a close is marked and waited for under all of them.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <span>
@@ -40,12 +41,21 @@ class [[nodiscard]] GatedCall {
  private:
   Store& store_;
   const bool endsLocked_;
-  std::shared_ptr<CallGate> gate_;  // Kept for the call, even if the list goes.
+  // That of the list of the root that holds the component, and the one its code came from where
+  // that is another. Kept for the call, even if the lists go.
+  std::array<std::shared_ptr<CallGate>, 2> gates_;
   bool entered_ = false;
 };
 
 // The list of the root, or without a parent, that holds `component` or is `component`.
 List* RootLevelList(Component& component);
+
+// The gate that the function of a method, or the callbacks of a property, go through: that of the
+// list of the root where it was made, also for a copy of it or a mirror placed elsewhere.
+std::shared_ptr<CallGate> CodeGateOf(const Component& entry);
+
+// For a list that goes: once its gate has been closed, it lets nobody in, its closer neither.
+void RetireGate(List& list);
 
 // Closes the gates of these lists of the root, and returns once no other thread is inside a call
 // below one of them. `store` holds all locks.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <utility>
 
+#include "proptree/call_gate.h"
 #include "proptree/list_table.h"
 
 namespace qx::proptree {
@@ -83,7 +84,10 @@ Method::Method(std::string name, MethodFunction function, UParam context)
 List::List(std::string name, ListTable& table)
     : Component(ComponentType::kList, std::move(name)), table(table), id(table.Add(*this)) {}
 
-List::~List() { table.Remove(id); }
+List::~List() {
+  RetireGate(*this);  // copies of its methods may outlive it
+  table.Remove(id);
+}
 
 Component* List::FirstFrom(std::size_t position) const {
   while (position < entries.size() && !entries[position]) ++position;
