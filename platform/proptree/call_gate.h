@@ -1,7 +1,8 @@
-// Counts the calls of methods, handlers and callbacks below each list of the root, so that a close
-// of such a list can let those in flight finish and keep new ones out, before the owner of their
-// code takes it away. A call is entered under the lock of its list's group, or all of them, and may
-// end outside it; a close is marked and waited for under all of them.
+// Counts the calls of methods, handlers and callbacks below each list of the root, and of their
+// copies elsewhere, so that a close of such a list can let those in flight finish and keep new ones
+// out, before the owner of their code takes it away. A call is entered under the lock of its list's
+// group, or all of them, and may end outside it; a close is marked and waited for under all of
+// them.
 #pragma once
 
 #include <array>
@@ -51,7 +52,8 @@ class [[nodiscard]] GatedCall {
 List* RootLevelList(Component& component);
 
 // The gate that the function of a method, or the callbacks of a property, go through: that of the
-// list of the root where it was made, also for a copy of it or a mirror placed elsewhere.
+// list of the root where it was made, also for a copy of it or a mirror placed elsewhere. Under the
+// lock of the entry's group.
 std::shared_ptr<CallGate> CodeGateOf(const Component& entry);
 
 // For a list that goes: once its gate has been closed, it lets nobody in, its closer neither.
