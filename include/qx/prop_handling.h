@@ -50,8 +50,9 @@ extern "C" {
 QX_EXPORT int qxPropCreateList(HComponent* list, const char* name, int capacity,
                                ComponentFlags flags);
 
-// A deep copy of what `source` shows, with its methods, handlers and callbacks but no tie to it.
-// A null `name` keeps the source's.
+// A deep copy of what `source` shows, with its methods, handlers and callbacks but no tie to it,
+// except that its methods and callbacks close with the list of the root that they came from (see
+// qxPropCloseLists). A null `name` keeps the source's.
 QX_EXPORT int qxPropCreateListCopy(HComponent* list, HComponent source, const char* name);
 
 // A list that follows `base` in everything that is not set in the list itself, entries added later

@@ -1,6 +1,7 @@
 #include "proptree/call_gate.h"
 
 #include <algorithm>
+#include <ranges>
 #include <vector>
 
 #include "proptree/failure.h"
@@ -29,23 +30,31 @@ CallGate& GateOf(List& list) { return *list.gate; }
 
 GatedCall::GatedCall(LockedStore& store, Component& component, bool endsLocked)
     : store_(*store), endsLocked_(endsLocked) {
-  List* list = RootLevelList(component);
-  if (!list) {
-    entered_ = true;
-    return;
+  if (List* list = RootLevelList(component)) gates_[0] = list->gate;
+  if (component.codeGate != gates_[0]) gates_[1] = component.codeGate;
+  for (const auto& gate : gates_) {
+    if (gate && !MayEnter(*gate)) {
+      gates_ = {};
+      return;
+    }
   }
-  if (!MayEnter(GateOf(*list))) return;
-  gate_ = list->gate;
-  ++gate_->inside;
-  enteredGates.push_back(gate_.get());
+  for (const auto& gate : gates_) {
+    if (!gate) continue;
+    ++gate->inside;
+    enteredGates.push_back(gate.get());
+  }
   entered_ = true;
 }
 
 GatedCall::~GatedCall() {
-  if (!gate_) return;
-  enteredGates.pop_back();
-  --gate_->inside;
-  if (gate_->state == State::kOpen) return;
+  bool closing = false;
+  for (const auto& gate : gates_ | std::views::reverse) {
+    if (!gate) continue;
+    enteredGates.pop_back();
+    --gate->inside;
+    closing = closing || gate->state != State::kOpen;
+  }
+  if (!closing) return;
   // Under the lock, so that the close cannot miss it between looking and waiting.
   if (endsLocked_) {
     store_.callsLeft.notify_all();
@@ -67,6 +76,17 @@ List* RootLevelList(Component& component) {
       component.type == ComponentType::kList ? static_cast<List*>(&component) : component.parent;
   while (list && list->parent && list->parent->parent) list = list->parent;
   return list;
+}
+
+std::shared_ptr<CallGate> CodeGateOf(const Component& entry) {
+  if (entry.codeGate || !entry.parent) return entry.codeGate;
+  return RootLevelList(*entry.parent)->gate;
+}
+
+void RetireGate(List& list) {
+  if (!list.gate || list.gate->state == State::kOpen) return;
+  list.gate->state = State::kClosed;
+  list.gate->closer = {};
 }
 
 void CloseGates(LockedStore& store, std::span<List* const> lists) {

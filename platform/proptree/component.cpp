@@ -124,7 +124,10 @@ List::List(std::string name, ListTable& table)
       id(table.Add(*this)),
       gate(std::make_shared<CallGate>()) {}
 
-List::~List() { table.Remove(id); }
+List::~List() {
+  RetireGate(*this);  // copies of its methods may outlive it
+  table.Remove(id);
+}
 
 Component* List::FirstFrom(std::size_t position) const {
   while (position < entries.size() && !entries[position]) ++position;

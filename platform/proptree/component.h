@@ -82,6 +82,9 @@ struct Component {
   std::vector<ComponentId> handlers;  // Handlers and callbacks add to those of the base.
   std::vector<HCallback> callbacks;
   std::map<InfoItem, Value> attributes;
+  // Of a method or property that copies or mirrors another: the gate of the list of the root that
+  // its function or callbacks came from, which they go through wherever this one is placed.
+  std::shared_ptr<CallGate> codeGate;
 
  protected:
   // Takes anew from the base what it inherits; true if that changed anything.

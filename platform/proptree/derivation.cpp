@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "proptree/call_gate.h"
 #include "proptree/property.h"
 
 namespace qx::proptree {
@@ -10,12 +11,17 @@ namespace {
 // A component of the same name and kind that has nothing else.
 std::unique_ptr<Component> BlankLike(const Component& model) {
   if (const List* list = AsList(model)) return std::make_unique<List>(model.name, list->table);
+  std::unique_ptr<Component> blank;
   if (model.type == ComponentType::kMethod) {
     const auto& method = static_cast<const Method&>(model);
-    return std::make_unique<Method>(model.name, method.function, method.context);
+    blank = std::make_unique<Method>(model.name, method.function, method.context);
+  } else {
+    const auto& property = static_cast<const Property&>(model);
+    blank = std::make_unique<Property>(model.name, property.Type(), property.Format());
   }
-  const auto& property = static_cast<const Property&>(model);
-  return std::make_unique<Property>(model.name, property.Type(), property.Format());
+  // Its function and callbacks are still the code of the owner of the model's list.
+  blank->codeGate = CodeGateOf(model);
+  return blank;
 }
 
 template <typename MakeEntry>

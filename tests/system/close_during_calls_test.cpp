@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "qx/prop_handling.h"
 #include "system/system_test.h"
 
 namespace qx::test {
@@ -64,6 +65,13 @@ class CloseDuringCalls : public SystemTest {
  protected:
   static constexpr int kCallers = 8;
   static constexpr int kRounds = 20;
+
+  // What a method answers: its result, or the code of a call that failed.
+  static std::intptr_t CodeOfCall(const host::Component& method, const auto&... arguments) {
+    std::intptr_t result = 0;
+    const int code = CodeOf([&] { result = method.Call(arguments...); });
+    return code != 0 ? code : result;
+  }
 
   // One kind of call per caller, so that every kind is in flight at each close.
   static void Call(int caller, const Handles& device) {
@@ -149,20 +157,58 @@ TEST_F(CloseDuringCalls, NothingIsFreedUnderACallAndLaterCallsFindTheDeviceGone)
   }
 
   // After the close every kind of call answers that the device is gone.
-  const auto codeOfCall = [](const host::Component& method, auto... arguments) {
-    std::intptr_t result = 0;
-    const int code = CodeOf([&] { result = method.Call(arguments...); });
-    return code != 0 ? code : result;
-  };
-  EXPECT_PRED1(IsDeadHandleCode, codeOfCall(closed.single, 0));
-  EXPECT_PRED1(IsDeadHandleCode, codeOfCall(closed.wait, 0, 0));
-  EXPECT_PRED1(IsDeadHandleCode, codeOfCall(closed.load, "close.xml", kStoreInFile, 1));
+  EXPECT_PRED1(IsDeadHandleCode, CodeOfCall(closed.single, 0));
+  EXPECT_PRED1(IsDeadHandleCode, CodeOfCall(closed.wait, 0, 0));
+  EXPECT_PRED1(IsDeadHandleCode, CodeOfCall(closed.load, "close.xml", kStoreInFile, 1));
   EXPECT_PRED1(IsDeadHandleCode, CodeOf([&] { closed.mirror.SetText("Off"); }));
   EXPECT_PRED1(IsDeadHandleCode, CodeOf([&] { closed.type.GetText(); }));
 
   // And the device still works after all this.
   Open("OC0001");
   EXPECT_EQ(Summary(Grab()).substr(0, 2), "OK");
+}
+
+// An application may copy the device's lists, or derive from them, into lists of its own: the
+// device's methods come along, and go with the device.
+TEST_F(CloseDuringCalls, MethodsTakenOutOfTheDeviceGoWithIt) {
+  std::optional<host::Device> device(Plugin().Open("OC0001"));
+  const host::Component methods = (*device)["Methods"];
+  const host::Component base = (*device)["ImagingSubsystem/Setting/Base"];
+  HComponent own = kInvalidHandle;
+  ASSERT_EQ(qxPropCreateList(&own, "Application", 0, kReadWrite), kNoError);
+  ASSERT_EQ(qxPropRegisterComponent(kRootHandle, own, kAnyIndex, &own), kNoError);
+  const auto place = [&](decltype(&qxPropCreateListCopy) make, const host::Component& source,
+                         const char* name, bool registered = true) {
+    HComponent list = kInvalidHandle;
+    EXPECT_EQ(make(&list, source.Handle(), name), kNoError);
+    if (registered) {
+      EXPECT_EQ(qxPropRegisterComponent(own, list, kAnyIndex, &list), kNoError);
+    }
+    return host::Component(list);
+  };
+  const host::Component copies[] = {place(qxPropCreateListCopy, methods, "Copied"),
+                                    place(qxPropCreateListCopy, methods, "Loose", false),
+                                    place(qxPropCreateDerivedList, methods, "Derived")};
+  const host::Component setting = place(qxPropCreateListCopy, base, "Setting");
+  const host::Component lutImport = setting["ImageProcessing/LUTOperations/LUTs/LUT-0/Import"];
+  for (const host::Component& copy : copies) {
+    EXPECT_EQ(copy["GetInstance"].Call(), methods["GetInstance"].Call());
+  }
+  EXPECT_EQ(lutImport.Call(), kErrExecutionFailed);  // a new setting's table is not one to import
+
+  device.reset();
+  for (const host::Component& copy : copies) {
+    EXPECT_EQ(CodeOfCall(copy["ImageRequestSingle"], 0), kErrComponentIDInvalid) << copy.Name();
+    EXPECT_EQ(CodeOfCall(copy["GetInstance"]), kErrComponentIDInvalid) << copy.Name();
+  }
+  EXPECT_EQ(CodeOfCall(lutImport), kErrComponentIDInvalid);
+  // What the copies show stays theirs.
+  const host::Component gamma = setting["ImageProcessing/LUTOperations/LUTs/LUT-0/Gamma"];
+  EXPECT_EQ(gamma.GetText(), "1");
+  gamma.SetText("2.5");
+  EXPECT_EQ(gamma.GetText(), "2.5");
+  EXPECT_EQ(qxPropDeleteList(copies[1].Handle()), kNoError);
+  EXPECT_EQ(qxPropDeleteList(own), kNoError);
 }
 
 }  // namespace

@@ -271,7 +271,9 @@ TEST_F(Endurance, ClosingWithRequestsQueuedLeavesNothingBehind) {
     }
     // On a queue that no request control sends to.
     BlockingCall wait([method = At("Methods/ImageRequestWaitFor")] {
-      return static_cast<int>(method.Call(-1, 1));
+      int result = 0;
+      const int refused = CodeOf([&] { result = static_cast<int>(method.Call(-1, 1)); });
+      return refused != 0 ? refused : result;
     });
     ASSERT_TRUE(Board().WaitForSnaps(number % 3 == 1 ? 4 : 0));  // else the close overtakes them
     EXPECT_TRUE(wait.AwaitAsleep());

@@ -6,6 +6,7 @@
 #include <latch>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -280,6 +281,25 @@ struct ClosedCode {
 
 ClosedCode& CodeIn(const UParam* context) { return *context->value.As<ClosedCode*>(); }
 
+// A callback that counts the reads of the code's value.
+HCallback CountReads(ClosedCode& code) {
+  const ReadCallback beforeRead = [](HComponent, std::size_t, const UParam* context, std::size_t) {
+    ++CodeIn(context).callbackRuns;
+    return 0;
+  };
+  HCallback callback = 0;
+  Ok(qxPropCreateCallback(beforeRead, UParam::Pointer(&code), &callback));
+  Ok(qxPropRegisterCallback(code.value, callback));
+  return callback;
+}
+
+// What a method answers: its result, or the code of a call that failed.
+std::intptr_t AnswerOf(HComponent method) {
+  std::intptr_t result = 0;
+  const int failure = qxPropCallMethod(method, nullptr, 0, &result);
+  return failure != kNoError ? failure : result;
+}
+
 TEST_F(Threads, AClosedListLetsCallsInFlightFinishAndKeepsNewOnesOut) {
   const HComponent device = AddList(kRootHandle, "Device");
   std::promise<void> release;
@@ -308,27 +328,16 @@ TEST_F(Threads, AClosedListLetsCallsInFlightFinishAndKeepsNewOnesOut) {
         ++CodeIn(context).handlerRuns;
         return std::intptr_t{0};
       })));
-  const ReadCallback beforeRead = [](HComponent, std::size_t, const UParam* context, std::size_t) {
-    ++CodeIn(context).callbackRuns;
-    return 0;
-  };
-  HCallback callback = 0;
-  Ok(qxPropCreateCallback(beforeRead, context, &callback));
-  Ok(qxPropRegisterCallback(code.value, callback));
-  const auto call = [](HComponent method) {
-    std::intptr_t result = 0;
-    const int failure = qxPropCallMethod(method, nullptr, 0, &result);
-    return failure != kNoError ? failure : result;
-  };
+  const HCallback callback = CountReads(code);
 
-  auto inFlight = std::async(std::launch::async, call, blocking);
+  auto inFlight = std::async(std::launch::async, AnswerOf, blocking);
   code.inside.get_future().wait();
   auto closing = std::async(std::launch::async, [&] {
     const HComponent lists[] = {device};
-    return std::pair(qxPropCloseLists(lists, 1), call(probe));  // its own calls still run
+    return std::pair(qxPropCloseLists(lists, 1), AnswerOf(probe));  // its own calls still run
   });
   std::intptr_t refused = 0;
-  while ((refused = call(probe)) == 7) std::this_thread::yield();  // until the close has begun
+  while ((refused = AnswerOf(probe)) == 7) std::this_thread::yield();  // until the close has begun
   EXPECT_EQ(refused, kErrComponentIDInvalid);
   EXPECT_EQ(closing.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
 
@@ -343,7 +352,7 @@ TEST_F(Threads, AClosedListLetsCallsInFlightFinishAndKeepsNewOnesOut) {
           return std::intptr_t{8};
         },
         context, kReadable, kAnyIndex, &otherProbe));
-    EXPECT_EQ(call(otherProbe), 8);
+    EXPECT_EQ(AnswerOf(otherProbe), 8);
     Ok(qxPropDeleteList(other));
   }
 
@@ -360,7 +369,7 @@ TEST_F(Threads, AClosedListLetsCallsInFlightFinishAndKeepsNewOnesOut) {
   EXPECT_EQ(inFlight.get(), 1);
   EXPECT_EQ(code.handlerRuns, handlerRuns + 1);
   EXPECT_EQ(closing.get(), std::pair(int{kNoError}, std::intptr_t{7}));
-  EXPECT_EQ(call(probe), kErrComponentIDInvalid);
+  EXPECT_EQ(AnswerOf(probe), kErrComponentIDInvalid);
 
   const HComponent notOfTheRoot[] = {list_};
   EXPECT_EQ(qxPropCloseLists(notOfTheRoot, 1), kErrUnsupportedOperation);
@@ -368,7 +377,82 @@ TEST_F(Threads, AClosedListLetsCallsInFlightFinishAndKeepsNewOnesOut) {
   EXPECT_EQ(qxPropCloseLists(root, 1), kErrUnsupportedOperation);
   Ok(qxPropDeleteCallback(callback));
   Ok(qxPropDeleteList(device));
-  EXPECT_EQ(call(probe), kErrInvalidListID);
+  EXPECT_EQ(AnswerOf(probe), kErrInvalidListID);
+}
+
+// A copy of a list of the root, and a list derived from one, placed in another list of the root:
+// their methods and callbacks are the code of the list they came from, and close with it.
+TEST_F(Threads, MethodsAndCallbacksTakenElsewhereCloseWithTheListTheyCameFrom) {
+  const HComponent device = AddList(kRootHandle, "Device");
+  const HComponent source = AddList(device, "Source");
+  std::promise<void> release;
+  ClosedCode code{.value = AddInt(source, "Value"), .release = release.get_future().share()};
+  const UParam context = UParam::Pointer(&code);
+  const auto addMethod = [&](HComponent list, const char* name, MethodFunction function) {
+    HComponent method = kInvalidHandle;
+    Ok(qxPropCreateMethod(list, name, function, context, kReadable, kAnyIndex, &method));
+  };
+  addMethod(source, "Block@i",
+            [](HComponent, std::size_t, const UParam* context, std::size_t, UParam*) {
+              CodeIn(context).inside.set_value();
+              CodeIn(context).release.wait();
+              return std::intptr_t{1};
+            });
+  addMethod(source, "Probe@i", [](HComponent, std::size_t, const UParam*, std::size_t, UParam*) {
+    return std::intptr_t{7};
+  });
+  const HCallback callback = CountReads(code);
+  const HComponent copy = Copy(source, "Copy");
+  const HComponent derived = Derive(source, "Derived");
+  HComponent loose = kInvalidHandle;  // Placed nowhere.
+  Ok(qxPropCreateListCopy(&loose, source, "Loose"));
+  const HComponent probes[] = {In(copy, "Probe@i"), In(derived, "Probe@i"), In(loose, "Probe@i")};
+  for (const HComponent probe : probes) EXPECT_EQ(AnswerOf(probe), 7);
+  Read(In(copy, "Value"));
+  EXPECT_EQ(code.callbackRuns, 1);
+
+  // A copy of a list that is deleted unclosed keeps its methods, as ever.
+  const HComponent unclosed = AddList(kRootHandle, "Unclosed");
+  addMethod(unclosed, "Probe@i", [](HComponent, std::size_t, const UParam*, std::size_t, UParam*) {
+    return std::intptr_t{8};
+  });
+  const HComponent unclosedCopy = Copy(unclosed, "UnclosedCopy");
+  Ok(qxPropDeleteList(unclosed));
+  EXPECT_EQ(AnswerOf(In(unclosedCopy, "Probe@i")), 8);
+
+  // The close waits for a call of a copy, and keeps new ones out of all three.
+  auto inFlight = std::async(std::launch::async, AnswerOf, In(copy, "Block@i"));
+  code.inside.get_future().wait();
+  auto closing = std::async(std::launch::async, [&] {
+    const HComponent lists[] = {device};
+    const int closed = qxPropCloseLists(lists, 1);
+    const std::intptr_t ownCall = AnswerOf(probes[0]);  // the closing thread's still run
+    Ok(qxPropDeleteList(device));
+    return std::tuple(closed, ownCall, AnswerOf(probes[0]));  // until the list is gone
+  });
+  std::intptr_t refused = 0;
+  while ((refused = AnswerOf(probes[0])) == 7 &&
+         closing.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) {
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(refused, kErrComponentIDInvalid);
+  EXPECT_EQ(closing.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  for (const HComponent probe : probes) EXPECT_EQ(AnswerOf(probe), kErrComponentIDInvalid);
+  EXPECT_EQ(Read(In(derived, "Value")), 0);
+  EXPECT_EQ(code.callbackRuns, 1);
+
+  release.set_value();
+  EXPECT_EQ(inFlight.get(), 1);
+  EXPECT_EQ(closing.get(),
+            std::tuple(int{kNoError}, std::intptr_t{7}, std::intptr_t{kErrComponentIDInvalid}));
+  for (const HComponent probe : probes) EXPECT_EQ(AnswerOf(probe), kErrComponentIDInvalid);
+  // What the copies show stays theirs.
+  Write(In(copy, "Value"), 4);
+  EXPECT_EQ(Read(In(copy, "Value")), 4);
+  EXPECT_EQ(Read(In(loose, "Value")), 0);
+  EXPECT_EQ(code.callbackRuns, 1);
+  Ok(qxPropDeleteCallback(callback));
+  Ok(qxPropDeleteList(loose));
 }
 
 // Lists below the root that nothing links go on side by side; deriving from one into another links
