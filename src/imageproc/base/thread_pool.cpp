@@ -27,7 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Long enough to bridge the gaps between the loops of one frame, short against a camera's frame
-// time: a thread that has waited this long sleeps.
+// time: a thread that has waited this long since the last team ended sleeps.
 constexpr auto kSpinTime = std::chrono::microseconds{50};
 // Teams that may run at once; a caller that finds none free runs its team alone.
 constexpr int kTeamCells = 64;
@@ -143,6 +143,7 @@ class Pool {
       const int offered = std::min(size, TeamCell::kMostMembers);
       const auto open = static_cast<std::uint32_t>((std::uint64_t{1} << offered) - 2);
       cell->team = &team;
+      running_.fetch_add(1, std::memory_order_relaxed);
       cell->claims.store(TeamCell::Pack(++cell->uses, open), std::memory_order_release);
       Announce(offered - 1);
       team.Run(0);
@@ -153,6 +154,7 @@ class Pool {
         ++done;
       }
       if (team.unfinished.fetch_sub(done) != done) AwaitHelpers(team);
+      running_.fetch_sub(1, std::memory_order_relaxed);
       cell->claims.store(TeamCell::Pack(cell->uses, 0), std::memory_order_relaxed);
       cell->owned.store(false, std::memory_order_release);
     }
@@ -248,14 +250,21 @@ class Pool {
     return false;
   }
 
-  // Whether a team was offered after `seen` within the spin time.
+  // Whether a team was offered after `seen` while any team runs or within the spin time after.
+  // Members end at different times, and the next loop of a frame comes when the last has ended.
   bool AwaitOffer(std::uint32_t seen) {
     spinning_.fetch_add(1, std::memory_order_relaxed);
     bool offered = false;
-    for (const auto end = Clock::now() + kSpinTime; !offered && Clock::now() < end;) {
+    for (auto end = Clock::now() + kSpinTime; !offered;) {
       for (int turn = 0; turn < 64 && !offered; ++turn) {
         offered = offers_.load(std::memory_order_relaxed) != seen;
         Relax();
+      }
+      const Clock::time_point now = Clock::now();
+      if (running_.load(std::memory_order_relaxed) > 0) {
+        end = now + kSpinTime;
+      } else if (now >= end) {
+        break;
       }
     }
     spinning_.fetch_sub(1, std::memory_order_relaxed);
@@ -276,6 +285,7 @@ class Pool {
   alignas(64) std::atomic<std::uint32_t> offers_{0};  // counts the teams offered
   std::atomic<int> sleeping_{0};
   std::atomic<int> spinning_{0};
+  std::atomic<int> running_{0};                     // teams offered that have not ended
   alignas(64) std::atomic<std::uint32_t> ends_{0};  // counts the teams whose helpers finished
   std::atomic<int> sleepingCallers_{0};
   std::vector<std::jthread> workers_;
