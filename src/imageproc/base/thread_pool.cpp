@@ -143,7 +143,7 @@ class Pool {
       const int offered = std::min(size, TeamCell::kMostMembers);
       const auto open = static_cast<std::uint32_t>((std::uint64_t{1} << offered) - 2);
       cell->team = &team;
-      running_.fetch_add(1, std::memory_order_relaxed);
+      NoteProgress();
       cell->claims.store(TeamCell::Pack(++cell->uses, open), std::memory_order_release);
       Announce(offered - 1);
       team.Run(0);
@@ -153,8 +153,9 @@ class Pool {
         team.Run(*index);
         ++done;
       }
+      NoteProgress();
       if (team.unfinished.fetch_sub(done) != done) AwaitHelpers(team);
-      running_.fetch_sub(1, std::memory_order_relaxed);
+      NoteProgress();
       cell->claims.store(TeamCell::Pack(cell->uses, 0), std::memory_order_relaxed);
       cell->owned.store(false, std::memory_order_release);
     }
@@ -205,6 +206,7 @@ class Pool {
   }
 
   void Finish(Team& team) {
+    NoteProgress();
     if (team.unfinished.fetch_sub(1) != 1) return;
     // `team` may be gone from here on.
     ends_.fetch_add(1);
@@ -250,22 +252,24 @@ class Pool {
     return false;
   }
 
-  // Whether a team was offered after `seen` while any team runs or within the spin time after.
-  // Members end at different times, and the next loop of a frame comes when the last has ended.
+  // A team was offered, or a member or a team has ended: the loops of a frame are still going.
+  void NoteProgress() {
+    progress_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+  }
+
+  // Whether a team was offered after `seen` before the spin time passed without progress of any
+  // team. The members of a loop end at different times, and the next loop of a frame comes when the
+  // last has ended, while a member that has been preempted lets the others sleep.
   bool AwaitOffer(std::uint32_t seen) {
     spinning_.fetch_add(1, std::memory_order_relaxed);
     bool offered = false;
-    for (auto end = Clock::now() + kSpinTime; !offered;) {
+    while (!offered) {
       for (int turn = 0; turn < 64 && !offered; ++turn) {
         offered = offers_.load(std::memory_order_relaxed) != seen;
         Relax();
       }
-      const Clock::time_point now = Clock::now();
-      if (running_.load(std::memory_order_relaxed) > 0) {
-        end = now + kSpinTime;
-      } else if (now >= end) {
-        break;
-      }
+      const Clock::rep now = Clock::now().time_since_epoch().count();
+      if (Clock::duration{now - progress_.load(std::memory_order_relaxed)} >= kSpinTime) break;
     }
     spinning_.fetch_sub(1, std::memory_order_relaxed);
     return offered;
@@ -285,9 +289,9 @@ class Pool {
   alignas(64) std::atomic<std::uint32_t> offers_{0};  // counts the teams offered
   std::atomic<int> sleeping_{0};
   std::atomic<int> spinning_{0};
-  std::atomic<int> running_{0};                     // teams offered that have not ended
   alignas(64) std::atomic<std::uint32_t> ends_{0};  // counts the teams whose helpers finished
   std::atomic<int> sleepingCallers_{0};
+  alignas(64) std::atomic<Clock::rep> progress_{0};  // when NoteProgress() was last called
   std::vector<std::jthread> workers_;
 };
 
