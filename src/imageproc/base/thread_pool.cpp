@@ -187,10 +187,11 @@ class Pool {
     for (int woken = 0; woken < wanted; ++woken) offers_.notify_one();
   }
 
-  // The order of the atomic operations here and in Finish() sees to it that the last helper either
-  // finds this thread sleeping and wakes it, or is seen finished before it sleeps.
+  // Spins while the teams make progress, as the helpers do. The order of the atomic operations
+  // here and in Finish() sees to it that the last helper either finds this thread sleeping and
+  // wakes it, or is seen finished before it sleeps.
   void AwaitHelpers(Team& team) {
-    for (const auto end = Clock::now() + kSpinTime; Clock::now() < end;) {
+    while (!Stalled()) {
       for (int turn = 0; turn < 64; ++turn) {
         if (team.unfinished.load(std::memory_order_acquire) == 0) return;
         Relax();
@@ -257,6 +258,12 @@ class Pool {
     progress_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
   }
 
+  // Whether no team has made progress for the spin time.
+  bool Stalled() const {
+    const Clock::rep now = Clock::now().time_since_epoch().count();
+    return Clock::duration{now - progress_.load(std::memory_order_relaxed)} >= kSpinTime;
+  }
+
   // Whether a team was offered after `seen` before the spin time passed without progress of any
   // team. The members of a loop end at different times, and the next loop of a frame comes when the
   // last has ended, while a member that has been preempted lets the others sleep.
@@ -268,8 +275,7 @@ class Pool {
         offered = offers_.load(std::memory_order_relaxed) != seen;
         Relax();
       }
-      const Clock::rep now = Clock::now().time_since_epoch().count();
-      if (Clock::duration{now - progress_.load(std::memory_order_relaxed)} >= kSpinTime) break;
+      if (Stalled()) break;
     }
     spinning_.fetch_sub(1, std::memory_order_relaxed);
     return offered;
