@@ -27,7 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Long enough to bridge the gaps between the loops of one frame, short against a camera's frame
-// time: a thread that has waited this long since the last team ended sleeps.
+// time: a thread that has waited this long with no team making progress sleeps.
 constexpr auto kSpinTime = std::chrono::microseconds{50};
 // Teams that may run at once; a caller that finds none free runs its team alone.
 constexpr int kTeamCells = 64;
