@@ -220,22 +220,25 @@ class Pool {
   // spin are about as many as the teams use. Its thread ends with the process.
   void Serve(int position) {
     int niceness = OwnNiceness();
-    bool ranOne = false;
+    bool ranOne = false;  // and counts among the spinning threads since
     for (;;) {
       const std::uint32_t seen = offers_.load();
-      if (TakeAMember(position, niceness)) {
-        ranOne = true;
-        continue;
+      if (TakeAMember(position, niceness, ranOne)) continue;
+      if (std::exchange(ranOne, false)) {
+        const bool offered = AwaitOffer(seen);
+        spinning_.fetch_sub(1, std::memory_order_relaxed);
+        if (offered) continue;
       }
-      if (std::exchange(ranOne, false) && AwaitOffer(seen)) continue;
       sleeping_.fetch_add(1);
       offers_.wait(seen);
       sleeping_.fetch_sub(1);
     }
   }
 
-  // Member `position` of a team is this thread's first choice.
-  bool TakeAMember(int position, int& niceness) {
+  // Member `position` of a team is this thread's first choice. A thread counts among the spinning
+  // ones from before its member's end is told, as the next loop is offered at once and would wake
+  // a sleeping thread in its place.
+  bool TakeAMember(int position, int& niceness, bool& ranOne) {
     const int cells = cellsInUse_.load();
     for (int index = 0; index < cells; ++index) {
       TeamCell& cell = cells_[index];
@@ -245,7 +248,10 @@ class Pool {
           niceness = team.niceness;
           setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), niceness);
         }
+        if (std::exchange(ranOne, false)) spinning_.fetch_sub(1, std::memory_order_relaxed);
         team.Run(*member);
+        spinning_.fetch_add(1, std::memory_order_relaxed);
+        ranOne = true;
         Finish(team);
         return true;
       }
@@ -268,7 +274,6 @@ class Pool {
   // team. The members of a loop end at different times, and the next loop of a frame comes when the
   // last has ended, while a member that has been preempted lets the others sleep.
   bool AwaitOffer(std::uint32_t seen) {
-    spinning_.fetch_add(1, std::memory_order_relaxed);
     bool offered = false;
     while (!offered) {
       for (int turn = 0; turn < 64 && !offered; ++turn) {
@@ -277,7 +282,6 @@ class Pool {
       }
       if (Stalled()) break;
     }
-    spinning_.fetch_sub(1, std::memory_order_relaxed);
     return offered;
   }
 
