@@ -1,9 +1,13 @@
 #include "imageproc/base/line_blocks.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "imageproc/base/processor_load.h"
 #include "imageproc/base/thread_pool.h"
@@ -16,6 +20,40 @@ constexpr std::int64_t kMaxBlocks = 32;
 constexpr std::int64_t kBytesPerStrip = 16384;
 
 constexpr std::int64_t DivideRoundingUp(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
+
+// The indices of one member of a loop's team that nobody has taken yet, [front, end), packed into
+// one word so that its member and the others can take from either end at once. A line of its own,
+// as every member writes to its own.
+class alignas(64) IndexRun {
+ public:
+  void Reset(int front, int end) { span_.store(Pack(front, end), std::memory_order_relaxed); }
+
+  std::optional<int> TakeFront() { return Take(true); }
+  std::optional<int> TakeBack() { return Take(false); }
+
+ private:
+  static std::uint64_t Pack(int front, int end) {
+    return std::uint64_t{static_cast<std::uint32_t>(front)} << 32 | static_cast<std::uint32_t>(end);
+  }
+
+  std::optional<int> Take(bool fromFront) {
+    std::uint64_t seen = span_.load(std::memory_order_relaxed);
+    for (;;) {
+      const auto front = static_cast<int>(seen >> 32);
+      const auto end = static_cast<int>(static_cast<std::uint32_t>(seen));
+      if (front >= end) return std::nullopt;
+      const std::uint64_t left = fromFront ? Pack(front + 1, end) : Pack(front, end - 1);
+      if (span_.compare_exchange_weak(seen, left, std::memory_order_relaxed)) {
+        return fromFront ? front : end - 1;
+      }
+    }
+  }
+
+  std::atomic<std::uint64_t> span_{0};
+};
+
+// Teams up to this size keep their runs on the caller's stack.
+constexpr int kRunsOnStack = 32;
 
 }  // namespace
 
@@ -55,21 +93,36 @@ void ParallelFor(int count, FunctionRef<void(int)> body) {
   }
   // The pool's threads that spin for work now will run the team's members, or spin beside it.
   const int ours = std::max(team, 1 + IdlePoolThreads());
+  // Each member has a run of indices, the first ones a longer one, which it takes from the front.
+  // A member that has run out takes from the back of the others' runs, so that one that starts
+  // late, or is held up, holds the loop up by one index at most, and the indices that a member
+  // does are still mostly those of its run in every loop.
+  std::array<IndexRun, kRunsOnStack> runsOnStack;
+  std::vector<IndexRun> runsOnHeap(team > kRunsOnStack ? team : 0);
+  const std::span<IndexRun> runs =
+      team > kRunsOnStack ? std::span(runsOnHeap) : std::span(runsOnStack).first(team);
+  const int share = count / team;
+  const int longer = count % team;
+  for (int member = 0; member < team; ++member) {
+    const int first = member * share + std::min(member, longer);
+    runs[member].Reset(first, first + share + (member < longer));
+  }
   std::atomic_flag failed;
   std::exception_ptr failure;
+  const auto run = [&](int index) {
+    try {
+      body(index);
+    } catch (...) {
+      if (!failed.test_and_set()) failure = std::current_exception();
+    }
+  };
   RunTeam(team, [&](int member) {
     // Member 0 is the calling thread's, and the first: now the whole team runs or is about to.
     if (member == 0) CountRunnableBeside(ours);
-    // A static schedule: each member takes one run of indices, the first ones a longer one.
-    const int share = count / team;
-    const int longer = count % team;
-    const int first = member * share + std::min(member, longer);
-    for (int index = first; index < first + share + (member < longer); ++index) {
-      try {
-        body(index);
-      } catch (...) {
-        if (!failed.test_and_set()) failure = std::current_exception();
-      }
+    while (const std::optional<int> index = runs[member].TakeFront()) run(*index);
+    for (int other = 1; other < team; ++other) {
+      IndexRun& victim = runs[(member + other) % team];
+      while (const std::optional<int> index = victim.TakeBack()) run(*index);
     }
   });
   if (failure) std::rethrow_exception(failure);

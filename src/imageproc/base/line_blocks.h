@@ -40,13 +40,15 @@ int GetProcessorCount();
 
 BlockSplit CalculateParallelBlocks(int processorCount, int width, int height);
 
-// The fewest threads that finish `blocks` under a static schedule in as many rounds as `threads`
-// would; more would only wait for the others.
+// The fewest threads that finish `blocks` in as many rounds as `threads` would; more would only
+// wait for the others.
 int TeamSize(int blocks, int threads);
 
-// Calls `body` for 0 .. count - 1 under a static schedule and returns when all are done. The first
-// exception of a call is rethrown on the calling thread. The team has TeamSize(count, free
-// processors) threads; a call from inside a body runs on that body's thread alone.
+// Calls `body` for 0 .. count - 1 and returns when all are done. Each thread of the team has a run
+// of indices, the same in every loop of that count, and takes over the others' once its own is
+// done. The first exception of a call is rethrown on the calling thread. The team has
+// TeamSize(count, free processors) threads; a call from inside a body runs on that body's thread
+// alone.
 void ParallelFor(int count, FunctionRef<void(int)> body);
 
 // Calls `body` in parallel for every block that has lines.

@@ -27,7 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Long enough to bridge the gaps between the loops of one frame, short against a camera's frame
-// time: a thread that has waited this long sleeps.
+// time: a thread that has waited this long with no team making progress sleeps.
 constexpr auto kSpinTime = std::chrono::microseconds{50};
 // Teams that may run at once; a caller that finds none free runs its team alone.
 constexpr int kTeamCells = 64;
@@ -143,6 +143,7 @@ class Pool {
       const int offered = std::min(size, TeamCell::kMostMembers);
       const auto open = static_cast<std::uint32_t>((std::uint64_t{1} << offered) - 2);
       cell->team = &team;
+      NoteProgress();
       cell->claims.store(TeamCell::Pack(++cell->uses, open), std::memory_order_release);
       Announce(offered - 1);
       team.Run(0);
@@ -152,7 +153,9 @@ class Pool {
         team.Run(*index);
         ++done;
       }
+      NoteProgress();
       if (team.unfinished.fetch_sub(done) != done) AwaitHelpers(team);
+      NoteProgress();
       cell->claims.store(TeamCell::Pack(cell->uses, 0), std::memory_order_relaxed);
       cell->owned.store(false, std::memory_order_release);
     }
@@ -184,10 +187,11 @@ class Pool {
     for (int woken = 0; woken < wanted; ++woken) offers_.notify_one();
   }
 
-  // The order of the atomic operations here and in Finish() sees to it that the last helper either
-  // finds this thread sleeping and wakes it, or is seen finished before it sleeps.
+  // Spins while the teams make progress, as the helpers do. The order of the atomic operations
+  // here and in Finish() sees to it that the last helper either finds this thread sleeping and
+  // wakes it, or is seen finished before it sleeps.
   void AwaitHelpers(Team& team) {
-    for (const auto end = Clock::now() + kSpinTime; Clock::now() < end;) {
+    while (!Stalled()) {
       for (int turn = 0; turn < 64; ++turn) {
         if (team.unfinished.load(std::memory_order_acquire) == 0) return;
         Relax();
@@ -203,6 +207,7 @@ class Pool {
   }
 
   void Finish(Team& team) {
+    NoteProgress();
     if (team.unfinished.fetch_sub(1) != 1) return;
     // `team` may be gone from here on.
     ends_.fetch_add(1);
@@ -215,22 +220,25 @@ class Pool {
   // spin are about as many as the teams use. Its thread ends with the process.
   void Serve(int position) {
     int niceness = OwnNiceness();
-    bool ranOne = false;
+    bool ranOne = false;  // and counts among the spinning threads since
     for (;;) {
       const std::uint32_t seen = offers_.load();
-      if (TakeAMember(position, niceness)) {
-        ranOne = true;
-        continue;
+      if (TakeAMember(position, niceness, ranOne)) continue;
+      if (std::exchange(ranOne, false)) {
+        const bool offered = AwaitOffer(seen);
+        spinning_.fetch_sub(1, std::memory_order_relaxed);
+        if (offered) continue;
       }
-      if (std::exchange(ranOne, false) && AwaitOffer(seen)) continue;
       sleeping_.fetch_add(1);
       offers_.wait(seen);
       sleeping_.fetch_sub(1);
     }
   }
 
-  // Member `position` of a team is this thread's first choice.
-  bool TakeAMember(int position, int& niceness) {
+  // Member `position` of a team is this thread's first choice. A thread counts among the spinning
+  // ones from before its member's end is told, as the next loop is offered at once and would wake
+  // a sleeping thread in its place.
+  bool TakeAMember(int position, int& niceness, bool& ranOne) {
     const int cells = cellsInUse_.load();
     for (int index = 0; index < cells; ++index) {
       TeamCell& cell = cells_[index];
@@ -240,7 +248,10 @@ class Pool {
           niceness = team.niceness;
           setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), niceness);
         }
+        if (std::exchange(ranOne, false)) spinning_.fetch_sub(1, std::memory_order_relaxed);
         team.Run(*member);
+        spinning_.fetch_add(1, std::memory_order_relaxed);
+        ranOne = true;
         Finish(team);
         return true;
       }
@@ -248,17 +259,29 @@ class Pool {
     return false;
   }
 
-  // Whether a team was offered after `seen` within the spin time.
+  // A team was offered, or a member or a team has ended: the loops of a frame are still going.
+  void NoteProgress() {
+    progress_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+  }
+
+  // Whether no team has made progress for the spin time.
+  bool Stalled() const {
+    const Clock::rep now = Clock::now().time_since_epoch().count();
+    return Clock::duration{now - progress_.load(std::memory_order_relaxed)} >= kSpinTime;
+  }
+
+  // Whether a team was offered after `seen` before the spin time passed without progress of any
+  // team. The members of a loop end at different times, and the next loop of a frame comes when the
+  // last has ended, while a member that has been preempted lets the others sleep.
   bool AwaitOffer(std::uint32_t seen) {
-    spinning_.fetch_add(1, std::memory_order_relaxed);
     bool offered = false;
-    for (const auto end = Clock::now() + kSpinTime; !offered && Clock::now() < end;) {
+    while (!offered) {
       for (int turn = 0; turn < 64 && !offered; ++turn) {
         offered = offers_.load(std::memory_order_relaxed) != seen;
         Relax();
       }
+      if (Stalled()) break;
     }
-    spinning_.fetch_sub(1, std::memory_order_relaxed);
     return offered;
   }
 
@@ -278,6 +301,7 @@ class Pool {
   std::atomic<int> spinning_{0};
   alignas(64) std::atomic<std::uint32_t> ends_{0};  // counts the teams whose helpers finished
   std::atomic<int> sleepingCallers_{0};
+  alignas(64) std::atomic<Clock::rep> progress_{0};  // when NoteProgress() was last called
   std::vector<std::jthread> workers_;
 };
 

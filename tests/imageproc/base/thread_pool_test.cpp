@@ -74,6 +74,33 @@ TEST(ThreadPool, FirstExceptionReachesItsOwnCallerAfterEveryMemberHasEnded) {
   EXPECT_EQ(failures, kCallers * 50);
 }
 
+TEST(ThreadPool, AMemberHeldUpInItsFirstIndexLeavesTheRestOfItsShareToTheOthers) {
+  // Index 0 is the first of the caller's share, and waits for every other index to be done. Were
+  // the shares fixed, the rest of the caller's would wait behind it until the time-out.
+  constexpr int kCount = 32;
+  std::atomic<int> done{0};
+  std::mutex mutex;
+  std::set<std::thread::id> threads;
+  bool othersFinished = false;
+  ParallelFor(kCount, [&](int index) {
+    {
+      const std::lock_guard lock(mutex);
+      threads.insert(std::this_thread::get_id());
+    }
+    if (index == 0) {
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds{10};
+      while (done < kCount - 1 && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+      }
+      othersFinished = done == kCount - 1;
+    }
+    ++done;
+  });
+  EXPECT_EQ(done, kCount);
+  if (threads.size() == 1 && !othersFinished) GTEST_SKIP() << "a team of one: nobody to take over";
+  EXPECT_TRUE(othersFinished) << "the indices behind a held-up one waited for it";
+}
+
 // The state letter of one of this process's threads: 'S' while it sleeps, 'R' while it runs.
 char StateOf(pid_t thread) {
   std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/stat");
