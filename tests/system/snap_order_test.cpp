@@ -473,6 +473,28 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
         {host::kResultIncomplete, 3, 11}},
        -1,
        300},
+      // After a fault, a look right after the outcome with the next request's id names the
+      // stalled or late snap: the snap before it has left with no later one ended, so it was not
+      // lost, and the outcome was its own, misnumbered, while the request's own was lost.
+      {"C15,L,B1,S11",
+       {{host::kResultIncomplete, 2, 15},
+        kAbortedOrTimeout,
+        kAborted,
+        {host::kResultIncomplete, 4, 11}},
+       1,
+       300},
+      {"C15,L,B1,D",
+       {{host::kResultIncomplete, 2, 15}, kAbortedOrTimeout, kAborted, {host::kResultTimeout}},
+       1,
+       20},
+      {"P,W1,L,B1,S11",
+       {{host::kResultOk, 2},
+        {host::kResultError},
+        kAbortedOrTimeout,
+        kAborted,
+        {host::kResultIncomplete, 4, 11}},
+       0,
+       300},
       // The late snap ends once: of the two outcomes with its id, the second is another's.
       {"D,B1,L,P,B2",
        {{host::kResultTimeout},

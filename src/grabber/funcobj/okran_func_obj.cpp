@@ -175,6 +175,8 @@ void COkranFuncObj::ForgetSettings() {
 int COkranFuncObj::WaitForImage(CProcHead& request, const CGrabberData& data) {
   keptLines_.reset();
   const int result = AwaitOwnFrame(request, data);
+  const bool ownWhole = result == kSdkOk && snapInfo_.snapId == SnapIdOf(request);
+  inStep_ = ownWhole ? std::min(inStep_ + 1, kInStep) : 0;
   static_cast<ProcHeadOKRAN&>(request).SetLineCount(snapInfo_.lineCount);
   return result;
 }
@@ -231,7 +233,7 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
             continue;  // wait on for this request's own, within what is left of its time-out
         }
       }
-      if (ahead_.empty() && outcome.info.snapId == own) {
+      if (ahead_.empty() && outcome.info.snapId == own && !MayBeLaterSnaps(outcome, own)) {
         ForgetStrays();  // once a later snap has ended, no earlier one can
         return Deliver(request, data, outcome);
       }
@@ -271,6 +273,17 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
     CheckForIDOverruns(request);
     return kSdkWaitAborted;
   }
+}
+
+// A whole frame with this request's id may be the next snap's, numbered one behind, after this
+// request's own was lost, but only where a later snap had been started when it came. A look at the
+// board tells: the next snap is still queued unless it has ended, or left with no later one ended,
+// which a lost snap cannot. A frame that is not whole carries its own snap's id. The look is taken
+// only until capture is back in step, so that a board without faults is waited on once per frame;
+// the first frame after a run without faults is therefore taken as it comes.
+bool COkranFuncObj::MayBeLaterSnaps(const SnapOutcome& outcome, std::uint32_t own) const {
+  if (inStep_ >= kInStep || !outcome.arrived || outcome.result != kSdkOk) return false;
+  return Offset(startedSnaps_.Newest(own), own) > 0;
 }
 
 // Once every match has the same outcomes behind, the next one, if it has this request's id, is

@@ -61,6 +61,7 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
   int AwaitOwnFrame(CProcHead& request, const CGrabberData& data);
   int Deliver(CProcHead& request, const CGrabberData& data, const SnapOutcome& outcome);
   void TakeAhead(SnapOutcome outcome);
+  bool MayBeLaterSnaps(const SnapOutcome& outcome, std::uint32_t own) const;
   std::optional<SnapOutcome> TakeNextIfOwn(const CProcHead& request);
   void LeaveBehind(const snap_match::Behind& behind, std::uint32_t decided);
   void ForgetOldestAhead(int cost);
@@ -93,6 +94,9 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
   // and that request's snap id.
   std::optional<std::optional<int>> keptLines_;
   std::uint32_t deciding_ = 0;
+  // So many of the last requests, up to kInStep, got a whole frame with their own id.
+  static constexpr int kInStep = 2;
+  int inStep_ = kInStep;
 
   std::mutex eventThreadMutex_;  // any thread may start or stop it
   CThread eventThread_;
