@@ -62,6 +62,7 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
   int Deliver(CProcHead& request, const CGrabberData& data, const SnapOutcome& outcome);
   void TakeAhead(SnapOutcome outcome);
   bool MayBeLaterSnaps(const SnapOutcome& outcome, std::uint32_t own) const;
+  static bool TellsNextSnapLeft(const SnapOutcome& timeOut, std::uint32_t own);
   std::optional<SnapOutcome> TakeNextIfOwn(const CProcHead& request);
   void LeaveBehind(const snap_match::Behind& behind, std::uint32_t decided);
   void ForgetOldestAhead(int cost);
@@ -97,6 +98,7 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
   // So many of the last requests, up to kInStep, got a whole frame with their own id.
   static constexpr int kInStep = 2;
   int inStep_ = kInStep;
+  bool lookedAhead_ = false;  // the one outcome kept came by a look after the last request
 
   std::mutex eventThreadMutex_;  // any thread may start or stop it
   CThread eventThread_;
