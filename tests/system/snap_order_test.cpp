@@ -473,6 +473,28 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
         {host::kResultIncomplete, 3, 11}},
        -1,
        300},
+      // After a fault, a look right after the outcome with the next request's id names the
+      // stalled snap: the snap before it has left with no later one ended, so it was not lost, and
+      // the outcome was its own, misnumbered, while the request's own was lost.
+      {"C15,L,B1,S11",
+       {{host::kResultIncomplete, 2, 15},
+        kAbortedOrTimeout,
+        kAborted,
+        {host::kResultIncomplete, 4, 11}},
+       1,
+       300},
+      {"P,W1,L,B1,S11",
+       {{host::kResultOk, 2},
+        {host::kResultError},
+        kAbortedOrTimeout,
+        kAborted,
+        {host::kResultIncomplete, 4, 11}},
+       0,
+       300},
+      // A snap ends once: an outcome with an earlier request's id, while no earlier snap may
+      // still end, is a misnumbered one's, however many outcomes have been seen after it.
+      {"B1,B1,B1", {kAborted, kAborted, kAborted}, 2, 20},
+      {"B1,B1,B1,A1", {kAborted, kAborted, kAborted, kAborted}, 2, 20},
       // The late snap ends once: of the two outcomes with its id, the second is another's.
       {"D,B1,L,P,B2",
        {{host::kResultTimeout},

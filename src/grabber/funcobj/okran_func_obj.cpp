@@ -175,6 +175,8 @@ void COkranFuncObj::ForgetSettings() {
 int COkranFuncObj::WaitForImage(CProcHead& request, const CGrabberData& data) {
   keptLines_.reset();
   const int result = AwaitOwnFrame(request, data);
+  const bool ownWhole = result == kSdkOk && snapInfo_.snapId == SnapIdOf(request);
+  inStep_ = ownWhole ? std::min(inStep_ + 1, kInStep) : 0;
   static_cast<ProcHeadOKRAN&>(request).SetLineCount(snapInfo_.lineCount);
   return result;
 }
@@ -200,14 +202,24 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
   std::erase_if(named_,
                 [own](const SnapOutcome& named) { return Offset(named.info.snapId, own) < 0; });
   bool rematched = false;
+  bool looked = false;  // at the board, after an outcome with this request's id
+  // What the look after the last request took from the board, where this request's wait would
+  // have found it first, is told as that wait would be.
+  std::optional<SnapOutcome> came;
+  if (std::exchange(lookedAhead_, false) && ahead_.size() == 1 &&
+      ahead_.front().info.snapId == own && behind_.front() == 0) {
+    came = ahead_.front();
+    ahead_.clear();
+    behind_.assign(1, 0);
+  }
   for (bool mustWait = false;;) {
     // A snap ends once: of the outcomes with a timed-out snap's id, only the first may be its own.
     while (!ahead_.empty() && IsStray(ahead_.front().info.snapId)) {
       ForgetStray(ahead_.front().info.snapId);
       ForgetOldestAhead(0);
     }
-    if (ahead_.empty() || mustWait) {
-      SnapOutcome outcome = wait();
+    if (came || ahead_.empty() || mustWait) {
+      SnapOutcome outcome = came ? *std::exchange(came, std::nullopt) : wait();
       if (outcome.noneOutstanding) return kSdkWaitAborted;
       if (!outcome.arrived && outcome.result == kSdkTimeout) {
         snapInfo_ = outcome.info;
@@ -232,8 +244,19 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
         }
       }
       if (ahead_.empty() && outcome.info.snapId == own) {
-        ForgetStrays();  // once a later snap has ended, no earlier one can
-        return Deliver(request, data, outcome);
+        std::optional<SnapOutcome> next;
+        if (MayBeLaterSnaps(outcome, own)) next = AwaitOutcome(request, std::nullopt);
+        const bool timedOut =
+            next && !next->noneOutstanding && !next->arrived && next->result == kSdkTimeout;
+        if (!next || (timedOut && !TellsNextSnapLeft(*next, own))) {
+          ForgetStrays();  // once a later snap has ended, no earlier one can
+          return Deliver(request, data, outcome);
+        }
+        // For the matching, with what the look found.
+        TakeAhead(std::move(outcome));
+        if (!timedOut && !next->noneOutstanding) TakeAhead(std::move(*next));
+        looked = true;
+        continue;
       }
       TakeAhead(std::move(outcome));
       mustWait = false;
@@ -242,6 +265,7 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
 
     if (const std::optional<SnapOutcome> next = TakeNextIfOwn(request)) {
       ForgetStrays();
+      lookedAhead_ = looked && ahead_.size() == 1;
       return Deliver(request, data, *next);
     }
     const snap_match::Decision decision = Match(request);
@@ -271,6 +295,27 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
     CheckForIDOverruns(request);
     return kSdkWaitAborted;
   }
+}
+
+// With this request's outcome just taken, a time-out that names a snap further on than the next,
+// and tells of lines, shows that the next snap has left while none after it has ended: it was not
+// lost, which is for the matching, as is an earlier snap still queued. Without lines, the snap
+// named may be one whose wait failed with the code of a time-out, before which a lost one leaves as
+// well: the outcome is taken as its own, as where the board was not looked at.
+bool COkranFuncObj::TellsNextSnapLeft(const SnapOutcome& timeOut, std::uint32_t own) {
+  const std::int32_t offset = Offset(timeOut.info.snapId, own);
+  return offset < 1 || (offset > 1 && timeOut.info.lineCount > 0);
+}
+
+// A whole frame with this request's id may be the next snap's, numbered one behind, after this
+// request's own was lost, but only where a later snap had been started when it came. A look at the
+// board tells: the next snap is still queued unless it has ended, or left with no later one ended,
+// which a lost snap cannot. A frame that is not whole carries its own snap's id. The look is taken
+// only until capture is back in step, so that a board without faults is waited on once per frame;
+// the first frame after a run without faults is therefore taken as it comes.
+bool COkranFuncObj::MayBeLaterSnaps(const SnapOutcome& outcome, std::uint32_t own) const {
+  if (inStep_ >= kInStep || !outcome.arrived || outcome.result != kSdkOk) return false;
+  return Offset(startedSnaps_.Newest(own), own) > 0;
 }
 
 // Once every match has the same outcomes behind, the next one, if it has this request's id, is
@@ -379,10 +424,11 @@ int COkranFuncObj::Deliver(CProcHead& request, const CGrabberData& data, const S
 }
 
 // Keeps an outcome for the request that it concerns. The board's line counter tells of the snap
-// last waited for, so an incomplete frame's lines are read now.
+// last waited for, so an incomplete frame's lines are read now; one kept again keeps what the board
+// may have had when it was taken.
 void COkranFuncObj::TakeAhead(SnapOutcome outcome) {
   if (outcome.arrived && outcome.result == kSdkImageIncomplete) outcome.lines = ReadLineCounter();
-  outcome.newestStarted = startedSnaps_.Newest(outcome.info.snapId);
+  if (outcome.newestStarted == 0) outcome.newestStarted = startedSnaps_.Newest(outcome.info.snapId);
   if (ahead_.size() == ahead_.capacity()) ForgetOldestAhead(1);
   ahead_.push_back(std::move(outcome));
   behind_.push_back(snap_match::kNever);  // no earlier snap's, before it is matched
@@ -432,6 +478,7 @@ snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
   seen.outcomes = std::span(outcomes).first(ahead_.size());
   seen.behind = behind_;
   seen.started = std::span(started).first(startedSnaps_.From(own, started));
+  seen.earlierMayEnd = !strays_.empty();
   return snap_match::Decide(seen);
 }
 

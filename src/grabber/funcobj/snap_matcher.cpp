@@ -24,13 +24,15 @@ class Matcher {
     };
     for (int j = 0; j < outcomes_; ++j) limit_[j] = startedBy(seen.outcomes[j].newestStarted);
     // An outcome that no started snap explains is an earlier snap's, which ended after its request
-    // was decided. One that is not whole carries its own snap's id, so it is that only when its id
-    // is not among them.
+    // was decided: only where one may still end, as a snap ends once. One that is not whole
+    // carries its own snap's id, so it is that only when its id is not among them.
     for (int j = 0; j < outcomes_; ++j) {
       const bool own =
           std::ranges::binary_search(seen.started.first(started_), seen.outcomes[j].id);
-      const int cost = seen.outcomes[j].report == Report::kWhole || !own ? 1 : kNever;
-      dropped_[j + 1] = std::min(dropped_[j] + cost, kNever);
+      const bool droppable =
+          seen.earlierMayEnd && (seen.outcomes[j].report == Report::kWhole || !own);
+      dropped_[j + 1] = dropped_[j] + (droppable ? 1 : 0);
+      undroppable_[j + 1] = undroppable_[j] + (droppable ? 0 : 1);
     }
     pendingLimit_ = startedBy(seen.newestStarted);
     pendingStarted_ =
@@ -200,7 +202,7 @@ class Matcher {
 
   // What the outcomes from `first` up to `end` cost when no started snap explains them.
   int Dropped(int first, int end) const {
-    return std::min(dropped_[end] - dropped_[first], kNever);
+    return undroppable_[end] > undroppable_[first] ? kNever : dropped_[end] - dropped_[first];
   }
 
   // The snaps after position `last` that have left the board without an outcome, when nothing is
@@ -230,8 +232,10 @@ class Matcher {
   const Seen& seen_;
   int outcomes_;
   int started_;
-  std::array<int, kMaxOutcomes> limit_{};        // of each outcome's positions
-  std::array<int, kMaxOutcomes + 1> dropped_{};  // what dropping the first so many outcomes costs
+  std::array<int, kMaxOutcomes> limit_{};  // of each outcome's positions
+  // Of the first so many outcomes: how many dropping costs, and how many cannot be dropped.
+  std::array<int, kMaxOutcomes + 1> dropped_{};
+  std::array<int, kMaxOutcomes + 1> undroppable_{};
   int pendingLimit_ = 0;
   bool pendingStarted_ = false;  // the pending snap is one of `started`
   std::array<std::array<int, kMaxStarted>, kMaxOutcomes> rest_{};

@@ -46,6 +46,7 @@ struct Seen {
   int newestStarted = 0;              // the same as an outcome's, for the pending snap
   bool pendingBegun = false;          // its time-out told of lines: it has begun
   int settled = 0;                    // so many of `started` have ended or were lost
+  bool earlierMayEnd = true;          // a snap of a request decided before may still end
 };
 
 enum class Verdict {
