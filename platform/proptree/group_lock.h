@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qx/spin_pause.h"
+
 namespace qx::proptree {
 
 class GroupLock {
@@ -71,7 +73,7 @@ class GroupLock {
   void Await(std::atomic<std::uint32_t>& word, const Done& done) {
     for (int spin = 0; spin < kSpins; ++spin) {
       if (done(word.load())) return;
-      Relax();
+      SpinPause();
     }
     sleepers_.fetch_add(1);
     for (std::uint32_t value = 0; !done(value = word.load());) word.wait(value);
@@ -81,12 +83,6 @@ class GroupLock {
   // After `word` has changed.
   void WakeOn(std::atomic<std::uint32_t>& word) {
     if (sleepers_.load() != 0) word.notify_all();
-  }
-
-  static void Relax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
   }
 
   // 1 while a writer holds the lock or waits for the readers inside to leave. The operations on it,

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "qx/spin_pause.h"
+
 namespace qx::proptree {
 namespace {
 
@@ -21,7 +23,7 @@ class PublicMutex {
     for (const auto end = Clock::now() + kSpinTime; Clock::now() < end;) {
       for (int turn = 0; turn < 16; ++turn) {
         if (state_.load(std::memory_order_relaxed) == kFree && TryTake()) return;
-        Relax();
+        SpinPause();
       }
     }
     while (state_.exchange(kTakenWithSleepers, std::memory_order_acquire) != kFree) {
@@ -43,14 +45,6 @@ class PublicMutex {
     int expected = kFree;
     return state_.compare_exchange_strong(expected, kTaken, std::memory_order_acquire,
                                           std::memory_order_relaxed);
-  }
-
-  static void Relax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
   }
 
   std::atomic<int> state_ = kFree;

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "qx/spin_pause.h"
+
 namespace qx {
 namespace {
 
@@ -194,7 +196,7 @@ class Pool {
     while (!Stalled()) {
       for (int turn = 0; turn < 64; ++turn) {
         if (team.unfinished.load(std::memory_order_acquire) == 0) return;
-        Relax();
+        SpinPause();
       }
     }
     sleepingCallers_.fetch_add(1);
@@ -278,19 +280,11 @@ class Pool {
     while (!offered) {
       for (int turn = 0; turn < 64 && !offered; ++turn) {
         offered = offers_.load(std::memory_order_relaxed) != seen;
-        Relax();
+        SpinPause();
       }
       if (Stalled()) break;
     }
     return offered;
-  }
-
-  static void Relax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
   }
 
   const int threads_;
