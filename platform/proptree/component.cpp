@@ -48,6 +48,25 @@ void Component::SetAllFlags(ComponentFlags all) {
   Renew();
 }
 
+void Component::SetShowingFlags(ComponentFlags mask, bool on) {
+  ownFlagBits |= mask;
+  flags = on ? flags | mask : flags & ~mask;
+  RenewFlags();
+}
+
+ComponentFlags Component::InheritedFlags() const {
+  const ComponentFlags own = flags & ownFlagBits;
+  return base ? own | (base->Flags() & ~ownFlagBits) : own;
+}
+
+// Renew for a change of flags alone, which changes nothing else that a node inherits.
+void Component::RenewFlags() {
+  const ComponentFlags shown = InheritedFlags();
+  if (shown == Flags()) return;
+  shownFlags_.store(shown, std::memory_order_relaxed);
+  for (Component* follower : derived) follower->RenewFlags();
+}
+
 // What each derived node inherits depends only on what it holds and on its base, so the renewal
 // stops where nothing changed.
 void Component::Renew() {
@@ -56,17 +75,16 @@ void Component::Renew() {
 }
 
 bool Component::RenewInherited() {
-  const ComponentFlags own = flags & ownFlagBits;
-  const ComponentFlags shown = base ? own | (base->shownFlags_ & ~ownFlagBits) : own;
+  const ComponentFlags shown = InheritedFlags();
   const Component* handlerHolder = !handlers.empty() ? this
                                    : base            ? base->firstHandlerHolder_
                                                      : nullptr;
   const Component* callbackHolder = !callbacks.empty() ? this
                                     : base             ? base->firstCallbackHolder_
                                                        : nullptr;
-  const bool changed = shown != shownFlags_ || handlerHolder != firstHandlerHolder_ ||
+  const bool changed = shown != Flags() || handlerHolder != firstHandlerHolder_ ||
                        callbackHolder != firstCallbackHolder_;
-  shownFlags_ = shown;
+  shownFlags_.store(shown, std::memory_order_relaxed);
   firstHandlerHolder_ = handlerHolder;
   firstCallbackHolder_ = callbackHolder;
   return changed;

@@ -1,5 +1,6 @@
 // The nodes of the tree. All of it is guarded by the lock of its group in the store; only the
-// stamps are written while readers share that lock, and the root's under others' locks too.
+// stamps and the flags that only show are written while readers share that lock, and the root's
+// stamp under others' locks too.
 //
 // A derived list has a node of its own for every entry of its base. Such a node holds only what was
 // set in it, and keeps where along `base` each of the rest is to be found, so that no read walks a
@@ -22,6 +23,10 @@ class ListTable;
 struct CallGate;
 struct List;
 
+// The flags that only tell a host how to show a component: no right, value or rule of the library
+// depends on them.
+inline constexpr ComponentFlags kShowingFlags = kHidden | kHostHint;
+
 // The position part of a list's contents handle; no entry can have it.
 inline constexpr EntryIndex kContentsIndex = kLowestFreeIndex;
 
@@ -43,10 +48,13 @@ struct Component {
   HComponent Handle() const;
   ComponentId Id() const;
 
-  ComponentFlags Flags() const { return shownFlags_; }
+  ComponentFlags Flags() const { return shownFlags_.load(std::memory_order_relaxed); }
   bool Has(ComponentFlags flag) const { return (Flags() & flag) != 0; }
   void SetFlags(ComponentFlags mask, bool on);
   void SetAllFlags(ComponentFlags all);
+  // SetFlags for flags in kShowingFlags only, which renews nothing but the flags: it may run while
+  // readers share the lock, one such writer of the group at a time.
+  void SetShowingFlags(ComponentFlags mask, bool on);
 
   // The nearest of it and its bases with handlers, or with callbacks, of its own; null for none.
   const Component* FirstHandlerHolder() const { return firstHandlerHolder_; }
@@ -92,8 +100,11 @@ struct Component {
 
  private:
   void LeaveBase();
+  ComponentFlags InheritedFlags() const;
+  void RenewFlags();
 
-  ComponentFlags shownFlags_ = kNoFlags;
+  // Read by readers while SetShowingFlags changes it.
+  std::atomic<ComponentFlags> shownFlags_ = kNoFlags;
   const Component* firstHandlerHolder_ = nullptr;
   const Component* firstCallbackHolder_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "proptree/info.h"
 
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -109,6 +110,19 @@ void SetMuted(LockedStore& store, Component& component, bool muted) {
   handlers.Run(store);
 }
 
+// A change of flags that only show, such as a capture makes as its buffers come into use and go
+// again: under the lock that readers share, so that it waits for none of them. Says false, having
+// done nothing, for any other.
+bool SetShowingFlags(HComponent handle, const Parameters& params) {
+  const LockedStore store(handle, Access::kShared);
+  Component& component = store->Get(handle);
+  const auto mask = params.Number(1).As<ComponentFlags>();
+  if ((mask & ~kShowingFlags) != kNoFlags) return false;
+  const std::lock_guard turn(store->ShowingFlagsWriters(handle));
+  component.SetShowingFlags(mask, params.Number(0).As<bool>());
+  return true;
+}
+
 }  // namespace
 
 UParam GetInfo(HComponent handle, InfoItem item, std::span<const UParam> records) {
@@ -175,6 +189,7 @@ void SetInfo(HComponent handle, InfoItem item, std::span<const UParam> records) 
     return ResizeProperty(handle, params.Number(0).As<std::int64_t>(), Caller::kDriver);
   }
 
+  if (item == InfoItem::kFlags && SetShowingFlags(handle, params)) return;
   LockedStore store(handle);
   Component& component = store->Get(handle);
   if (item == InfoItem::kFlags) {

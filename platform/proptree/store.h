@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "proptree/component.h"
@@ -46,6 +47,13 @@ class Store {
   Method& GetMethod(HComponent handle) const;
   void RequireCallback(HCallback callback) const;
 
+  // The changes of flags that only show share the lock with readers, and take turns here by group:
+  // each renews what the lists derived from its component show, which another may renew too.
+  std::mutex& ShowingFlagsWriters(HComponent handle) {
+    const ListId id = handle == kRootHandle ? ListTable::kRootId : ListIdOf(handle);
+    return showingFlagsWriters_[lists.GroupOf(id) % kLockCount];
+  }
+
   // Links two groups, as a registration, a derivation or a handler does.
   void Join(const Component& first, const Component& second) {
     lists.Merge(lists.GroupOf(ListIdOf(first.Id().handle)),
@@ -67,11 +75,12 @@ class Store {
   friend class LockedStore;
   static constexpr std::size_t kLockCount = 32;
   std::array<GroupLock, kLockCount> locks_;
+  std::array<std::mutex, kLockCount> showingFlagsWriters_;
 };
 
 // How an operation holds its locks. Shared by those that change nothing but what may change beside
-// other readers: the stamps drawn and dropped, the counts of the calls in flight, and the single
-// number that a write in place changes at once. Alone by all others.
+// other readers: the stamps drawn and dropped, the counts of the calls in flight, the single
+// number that a write in place changes at once, and the flags that only show. Alone by all others.
 enum class Access { kShared, kAlone };
 
 // The only way to the store: it holds the inner lock for its lifetime, the part for one group

@@ -270,6 +270,55 @@ TEST_F(Threads, ReadsGiveWholeValuesWhileOthersWrite) {
   EXPECT_EQ(handlerRuns, 2 * kRounds);
 }
 
+// A capture shows and hides entries while other threads read them. The flags that only show change
+// beside the readers: no change is lost when two threads change one component, each reaches the
+// derived lists, and none passes a list that set that flag itself.
+TEST_F(Threads, FlagsThatOnlyShowChangeBesideReadersAndReachTheDerivedLists) {
+  constexpr int kRounds = 2000;
+  const HComponent value = AddInt(list_, "Value");
+  const HComponent other = AddInt(list_, "Other");
+  const HComponent middle = Derive(list_, "Middle");
+  const HComponent leaf = Derive(middle, "Leaf");
+  const HComponent middleValue = In(middle, "Value");
+  const HComponent leafValue = In(leaf, "Value");
+  SetFlags(middleValue, false, kHostHint);
+  const auto kept = Info<ComponentFlags>(value, InfoItem::kFlags);
+  const auto flagsOf = [](HComponent component) {
+    return Info<ComponentFlags>(component, InfoItem::kFlags);
+  };
+  std::atomic<bool> writing = true;
+  {
+    std::vector<std::jthread> writers;
+    for (const ComponentFlags flag : {kHidden, kHostHint}) {
+      writers.emplace_back([&, flag] {
+        for (int round = 0; round < kRounds; ++round) SetFlags(value, round % 2 != 0, flag);
+      });
+    }
+    // A right takes the lock alone, beside them in the same lists.
+    writers.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) SetFlags(other, round % 2 != 0, kWritable);
+    });
+    std::vector<std::jthread> readers;
+    for (int r = 0; r < 3; ++r) {
+      readers.emplace_back([&] {
+        while (writing) {
+          for (const HComponent component : {value, middleValue, leafValue}) {
+            EXPECT_EQ(flagsOf(component) & ~(kHidden | kHostHint), kept);
+          }
+          EXPECT_EQ(flagsOf(leafValue) & kHostHint, kNoFlags);
+          EXPECT_EQ(Read(In(leaf, "Other")), 0);
+        }
+      });
+    }
+    writers.clear();
+    writing = false;
+  }
+  EXPECT_EQ(flagsOf(value), kept | kHidden | kHostHint);
+  EXPECT_EQ(flagsOf(middleValue), kept | kHidden);
+  EXPECT_EQ(flagsOf(leafValue), kept | kHidden);
+  EXPECT_EQ(flagsOf(In(leaf, "Other")), flagsOf(other));
+}
+
 // The code of a list of the root that is closed while one of its methods runs elsewhere.
 struct ClosedCode {
   HComponent value = kInvalidHandle;
