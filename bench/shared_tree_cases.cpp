@@ -1,6 +1,9 @@
 // Several devices in one process, and threads that read properties while a device captures: what
 // they cost each other through the one tree that they share.
 
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -22,15 +25,30 @@ using Clock = std::chrono::steady_clock;
 // A turn is a run of many frames already, so that one sample per turn is enough.
 Effort Turns(const Effort& effort) { return {effort.rounds, 1, {}, 0}; }
 
+// The processor time of the whole process, all threads.
+double ProcessSeconds() {
+  timespec time{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+  return static_cast<double>(time.tv_sec) + 1e-9 * static_cast<double>(time.tv_nsec);
+}
+
+struct Pace {
+  double framesPerSecond = 0;
+  // Processor time of the process over the time taken: how many cores the devices kept busy.
+  double coresBusy = 0;
+};
+
 // Frames per second that the devices deliver in all, each capturing free-running on a thread of its
 // own, until the first of them has had `framesEach`. Were they each to capture as many, those that
 // finished early would leave the machine to the others, and the figure would be the slowest
 // device's pace times their number.
-double TogetherPerSecond(const std::vector<host::Device*>& devices, int framesEach) {
+Pace TogetherPace(const std::vector<host::Device*>& devices, int framesEach) {
   std::atomic<bool> stop{false};
-  Clock::time_point end;  // set by the device that stops them all
+  Clock::time_point end;  // set by the device that stops them all, with the processor time then
+  double endProcessSeconds = 0;
   std::vector<int> delivered(devices.size());
   std::vector<std::thread> threads;
+  const double startProcessSeconds = ProcessSeconds();
   const auto start = Clock::now();
   for (std::size_t i = 0; i < devices.size(); ++i) {
     threads.emplace_back([&, i] {
@@ -40,7 +58,10 @@ double TogetherPerSecond(const std::vector<host::Device*>& devices, int framesEa
           [&](host::Frame& frame, int) {
             if (!frame.IsOk()) throw std::runtime_error(frame.ResultText());
             if (stop.load()) return;
-            if (++frames == framesEach && !stop.exchange(true)) end = Clock::now();
+            if (++frames == framesEach && !stop.exchange(true)) {
+              end = Clock::now();
+              endProcessSeconds = ProcessSeconds();
+            }
           },
           &stop);
       delivered[i] = frames;
@@ -48,7 +69,17 @@ double TogetherPerSecond(const std::vector<host::Device*>& devices, int framesEa
   }
   for (std::thread& thread : threads) thread.join();
   const double seconds = std::chrono::duration<double>(end - start).count();
-  return std::accumulate(delivered.begin(), delivered.end(), 0.0) / seconds;
+  return {std::accumulate(delivered.begin(), delivered.end(), 0.0) / seconds,
+          (endProcessSeconds - startProcessSeconds) / seconds};
+}
+
+double TogetherPerSecond(const std::vector<host::Device*>& devices, int framesEach) {
+  return TogetherPace(devices, framesEach).framesPerSecond;
+}
+
+double Median(std::vector<double> samples) {
+  std::ranges::sort(samples);
+  return samples[samples.size() / 2];
 }
 
 // Every board of the standard rack open in one process.
@@ -72,20 +103,35 @@ struct Rack {
   std::vector<std::unique_ptr<host::Device>> devices;
 };
 
-// Seven boards of the default frame, without processing.
+// Seven boards of the default frame, without processing. The cores that each kept busy alone,
+// summed, are those that the boards would need together to keep their pace: where that is more than
+// the machine has free, the row is bound by the processor and not by what the boards share.
 void SevenDevices(benchmark::State& state, const Effort& effort) {
   Rack rack(7);
   const int frames = effort.longRunFrames / 50;
+  std::vector<double> coresAlone;
+  std::vector<double> coresTogether;
   RunContest(state, Turns(effort),
              {{"frames/s as the sum of each alone",
                [&] {
-                 double sum = 0;
-                 for (host::Device* device : rack.All()) sum += TogetherPerSecond({device}, frames);
-                 return sum;
+                 Pace sum;
+                 for (host::Device* device : rack.All()) {
+                   const Pace alone = TogetherPace({device}, frames);
+                   sum.framesPerSecond += alone.framesPerSecond;
+                   sum.coresBusy += alone.coresBusy;
+                 }
+                 coresAlone.push_back(sum.coresBusy);
+                 return sum.framesPerSecond;
                }},
-              {"frames/s together", [&] { return TogetherPerSecond(rack.All(), frames); }}});
+              {"frames/s together", [&] {
+                 const Pace together = TogetherPace(rack.All(), frames);
+                 coresTogether.push_back(together.coresBusy);
+                 return together.framesPerSecond;
+               }}});
   state.counters["times the sum alone"] =
       state.counters["frames/s together"] / state.counters["frames/s as the sum of each alone"];
+  state.counters["cores busy as the sum of each alone"] = Median(coresAlone);
+  state.counters["cores busy together"] = Median(coresTogether);
 }
 
 // Two boards of 64 x 64 frames against one of them.
