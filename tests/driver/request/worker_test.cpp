@@ -2,6 +2,7 @@
 
 #include <future>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "fixtures/test_driver.h"
@@ -73,6 +74,28 @@ TEST_F(WorkerTest, ResetEndsWithTheLastRunningCapture) {
   camera.Release();
   EXPECT_EQ(reset.get(), 0);
   ExpectAllFree();
+}
+
+// A capture queued while the reset waits for the running ones is not the reset's to take back: it
+// stays queued, and is captured and comes back once the reset has ended.
+TEST_F(WorkerTest, CaptureQueuedDuringAResetIsCapturedOnceItHasEnded) {
+  auto reset = StartStuckReset();
+  camera.Release();
+  // Taken back by the reset, which has therefore cleared its queue already.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (driver.Request(0)["State"].GetText() != "Idle") {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(driver.Single(), 2);
+  camera.Release();
+  // A capture taken while the reset goes on would be held, and the reset would wait for it.
+  EXPECT_EQ(reset.wait_for(60s), std::future_status::ready);
+  camera.AwaitHeld(1);
+  camera.Release();
+  EXPECT_EQ(reset.get(), 0);
+  EXPECT_EQ(driver.Wait(), 2);
+  EXPECT_EQ(driver.ResultOf(2), "OK");
 }
 
 TEST_F(WorkerTest, ResetAbandonsEveryWaitButNoLaterOne) {
