@@ -330,9 +330,9 @@ class Pool {
   }
 
   // Whether a team was offered after `seen` before the spin time passed without progress of any
-  // team, and after the time that a busy caller asked for. The members of a loop end at different
-  // times, and the next loop of a frame comes when the last has ended, while a member that has
-  // been preempted lets the others sleep.
+  // team, or, yielding the processor between looks, before the time that a busy caller asked for.
+  // The members of a loop end at different times, and the next loop of a frame comes when the last
+  // has ended, while a member that has been preempted lets the others sleep.
   bool AwaitOffer(std::uint32_t seen) {
     bool offered = false;
     while (!offered) {
@@ -340,10 +340,14 @@ class Pool {
         offered = offers_.load(std::memory_order_relaxed) != seen;
         SpinPause();
       }
-      if (Stalled() &&
-          Clock::now().time_since_epoch().count() >= lingerUntil_.load(std::memory_order_relaxed)) {
-        break;
+      if (!Stalled()) continue;
+      // Past the spin time only for a busy caller, whose thread may be waiting for this processor
+      // on a machine that has none free.
+      if (Clock::now().time_since_epoch().count() < lingerUntil_.load(std::memory_order_relaxed)) {
+        std::this_thread::yield();
+        continue;
       }
+      break;
     }
     return offered;
   }
