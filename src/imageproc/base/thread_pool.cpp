@@ -32,9 +32,9 @@ using Clock = std::chrono::steady_clock;
 // Long enough to bridge the gaps between the loops of one frame, short against a camera's frame
 // time: a thread that has waited this long with no team making progress sleeps.
 constexpr auto kSpinTime = std::chrono::microseconds{50};
-// A caller whose thread kept running between its frames, as back to back it copies and hands on
-// the last frame and takes the next, comes back with its next frame after about as long again:
-// its helpers spin for twice that gap, at most this long. One that waited for its camera, or a
+// A caller whose thread kept running between its frames, as it does back to back on its way from
+// one frame to the next, comes back with its next frame after about as long again: its helpers
+// spin for twice that gap, at most this long. One that waited for its camera, or a
 // gap longer than this, lets them sleep after the spin time as before.
 constexpr auto kLongestLinger = std::chrono::milliseconds{1};
 // The share of a gap that the caller's thread must have run for it to count as busy. Back to
