@@ -2,6 +2,7 @@
 
 #include <omp.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,15 @@ using Clock = std::chrono::steady_clock;
 // Long enough to bridge the gaps between the loops of one frame, short against a camera's frame
 // time: a thread that has waited this long with no team making progress sleeps.
 constexpr auto kSpinTime = std::chrono::microseconds{50};
+// A caller whose thread kept running between its frames, as it does back to back on its way from
+// one frame to the next, comes back with its next frame after about as long again: its helpers
+// spin for twice that gap, at most this long. One that waited for its camera, or a
+// gap longer than this, lets them sleep after the spin time as before.
+constexpr auto kLongestLinger = std::chrono::milliseconds{1};
+// The share of a gap that the caller's thread must have run for it to count as busy. Back to
+// back it runs nine tenths of the gap and more; waiting for a camera at 1000 frames/s, a third
+// or less.
+constexpr double kBusyShare = 0.75;
 // Teams that may run at once; a caller that finds none free runs its team alone.
 constexpr int kTeamCells = 64;
 constexpr int kMostThreads = 1024;
@@ -54,6 +64,42 @@ int CountThreads() {
 }
 
 int OwnNiceness() { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }
+
+// The processor time of the calling thread.
+Clock::duration OwnProcessorTime() {
+  timespec time{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds{time.tv_sec} +
+                                                     std::chrono::nanoseconds{time.tv_nsec});
+}
+
+// How a thread that starts teams spent the time since its last one ended, and so how long the
+// helpers should wait for its next before they sleep.
+class CallerPace {
+ public:
+  // At the offer of a team. A gap that the spin time bridges says nothing of the next frame.
+  void Offered(Clock::time_point now) {
+    const Clock::duration gap = now - lastEnd_;
+    if (gap < kSpinTime) return;
+    const Clock::duration ran = OwnProcessorTime() - lastRun_;
+    const bool busy = gap < kLongestLinger && ran >= gap * kBusyShare;
+    linger_ = busy ? std::min<Clock::duration>(2 * gap, kLongestLinger) : Clock::duration{};
+  }
+
+  // At the end of a team; returns until when the helpers should spin for the next.
+  Clock::time_point Ended(Clock::time_point now) {
+    lastEnd_ = now;
+    lastRun_ = OwnProcessorTime();
+    return now + linger_;
+  }
+
+ private:
+  Clock::time_point lastEnd_{};
+  Clock::duration lastRun_{};
+  Clock::duration linger_{};
+};
+
+thread_local CallerPace callerPace;
 
 // Greater than zero while this thread runs a member of a team.
 thread_local int teamDepth = 0;
@@ -145,6 +191,7 @@ class Pool {
       const int offered = std::min(size, TeamCell::kMostMembers);
       const auto open = static_cast<std::uint32_t>((std::uint64_t{1} << offered) - 2);
       cell->team = &team;
+      callerPace.Offered(Clock::now());
       NoteProgress();
       cell->claims.store(TeamCell::Pack(++cell->uses, open), std::memory_order_release);
       Announce(offered - 1);
@@ -158,6 +205,7 @@ class Pool {
       NoteProgress();
       if (team.unfinished.fetch_sub(done) != done) AwaitHelpers(team);
       NoteProgress();
+      LingerUntil(callerPace.Ended(Clock::now()));
       cell->claims.store(TeamCell::Pack(cell->uses, 0), std::memory_order_relaxed);
       cell->owned.store(false, std::memory_order_release);
     }
@@ -261,6 +309,15 @@ class Pool {
     return false;
   }
 
+  // Keeps the helpers that spin from sleeping before `time`, the latest that any caller asked for.
+  void LingerUntil(Clock::time_point time) {
+    const Clock::rep until = time.time_since_epoch().count();
+    Clock::rep seen = lingerUntil_.load(std::memory_order_relaxed);
+    while (seen < until &&
+           !lingerUntil_.compare_exchange_weak(seen, until, std::memory_order_relaxed)) {
+    }
+  }
+
   // A team was offered, or a member or a team has ended: the loops of a frame are still going.
   void NoteProgress() {
     progress_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
@@ -273,8 +330,9 @@ class Pool {
   }
 
   // Whether a team was offered after `seen` before the spin time passed without progress of any
-  // team. The members of a loop end at different times, and the next loop of a frame comes when the
-  // last has ended, while a member that has been preempted lets the others sleep.
+  // team, or, yielding the processor between looks, before the time that a busy caller asked for.
+  // The members of a loop end at different times, and the next loop of a frame comes when the last
+  // has ended, while a member that has been preempted lets the others sleep.
   bool AwaitOffer(std::uint32_t seen) {
     bool offered = false;
     while (!offered) {
@@ -282,7 +340,14 @@ class Pool {
         offered = offers_.load(std::memory_order_relaxed) != seen;
         SpinPause();
       }
-      if (Stalled()) break;
+      if (!Stalled()) continue;
+      // Past the spin time only for a busy caller, whose thread may be waiting for this processor
+      // on a machine that has none free.
+      if (Clock::now().time_since_epoch().count() < lingerUntil_.load(std::memory_order_relaxed)) {
+        std::this_thread::yield();
+        continue;
+      }
+      break;
     }
     return offered;
   }
@@ -296,6 +361,7 @@ class Pool {
   alignas(64) std::atomic<std::uint32_t> ends_{0};  // counts the teams whose helpers finished
   std::atomic<int> sleepingCallers_{0};
   alignas(64) std::atomic<Clock::rep> progress_{0};  // when NoteProgress() was last called
+  std::atomic<Clock::rep> lingerUntil_{0};
   std::vector<std::jthread> workers_;
 };
 

@@ -1,9 +1,10 @@
 // The driver's own threads for its parallel loops, one set for the whole process and shared by
 // every device. While the loops make progress and for a moment after they spin, so that the loops
 // of one frame follow each other quickly, and then sleep until the next one: a camera's pace costs
-// the processor its frames' work and no more. Nothing of an application's own OpenMP, neither its
-// threads nor its environment, plays a part here. Any thread may start a team; the pool needs no
-// lock.
+// the processor its frames' work and no more. Between the frames of a thread that keeps running
+// from one to the next, as back to back, they wait on for its next frame, a millisecond at most.
+// Nothing of an application's own OpenMP, neither its threads nor its environment, plays a part
+// here. Any thread may start a team; the pool needs no lock.
 #pragma once
 
 #include "qx/function_ref.h"

@@ -4,6 +4,7 @@
 #include <omp.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -99,6 +100,91 @@ TEST(ThreadPool, AMemberHeldUpInItsFirstIndexLeavesTheRestOfItsShareToTheOthers)
   EXPECT_EQ(done, kCount);
   if (threads.size() == 1 && !othersFinished) GTEST_SKIP() << "a team of one: nobody to take over";
   EXPECT_TRUE(othersFinished) << "the indices behind a held-up one waited for it";
+}
+
+using Clock = std::chrono::steady_clock;
+
+Clock::duration OwnProcessorTime() {
+  timespec time{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  return std::chrono::seconds{time.tv_sec} + std::chrono::nanoseconds{time.tv_nsec};
+}
+
+// Runs a team whose members wait until a helper has taken one, so that helpers have just run a
+// member when it ends. False where no helper came.
+bool RunHelpedTeam() {
+  std::atomic<bool> helped{false};
+  const auto giveUp = Clock::now() + std::chrono::seconds{10};
+  RunTeam(4, [&](int member) {
+    if (member > 0) helped = true;
+    while (!helped && Clock::now() < giveUp) std::this_thread::yield();
+  });
+  return helped;
+}
+
+// Keeps the calling thread running for `time`; false if it lost the processor for a tenth of it.
+bool KeepBusy(Clock::duration time) {
+  const Clock::duration ran = OwnProcessorTime();
+  const auto start = Clock::now();
+  while (Clock::now() - start < time) {
+  }
+  return OwnProcessorTime() - ran >= (Clock::now() - start) * 9 / 10;
+}
+
+// Frames back to back: the thread that starts the loops runs between them, copying and handing on
+// a frame, and its next loop comes after about as long as the last gap. The threads that helped
+// wait for it awake instead of sleeping after a moment and having to be woken for every frame.
+TEST(ThreadPool, HelpersStayAwakeThroughTheGapsOfACallerThatKeepsRunning) {
+  constexpr auto kGap = std::chrono::microseconds{300};
+  bool awake = false;
+  int tries = 0;
+  // The caller must not be preempted in its gaps; a try where it was does not count.
+  for (int attempt = 0; attempt < 50 && !awake; ++attempt) {
+    bool ran = true;
+    for (int frame = 0; frame < 4 && ran; ++frame) {
+      if (!RunHelpedTeam()) GTEST_SKIP() << "one processor: no helper to watch";
+      ran = KeepBusy(kGap);
+    }
+    if (!ran || !RunHelpedTeam()) continue;
+    // Past the moment that the helpers of a loop spin for by themselves.
+    ran = KeepBusy(kGap * 2 / 3);
+    const int spinning = IdlePoolThreads();
+    if (!ran) continue;
+    ++tries;
+    awake = spinning > 0;
+  }
+  if (tries == 0) GTEST_SKIP() << "the caller lost its processor in every try";
+  EXPECT_TRUE(awake) << "the helpers slept in every gap of " << tries << " tries";
+}
+
+// A camera at its own pace: the caller sleeps between its frames, and so do the helpers, after the
+// moment that they spin for, however short the gaps.
+TEST(ThreadPool, HelpersSleepInTheGapsOfACallerThatWaits) {
+  constexpr auto kGap = std::chrono::microseconds{400};
+  constexpr int kTries = 10;
+  int tries = 0;
+  int slept = 0;
+  for (int attempt = 0; attempt < 100 && tries < kTries; ++attempt) {
+    Clock::duration longest{};
+    for (int frame = 0; frame < 4; ++frame) {
+      if (!RunHelpedTeam()) GTEST_SKIP() << "one processor: no helper to watch";
+      const auto start = Clock::now();
+      std::this_thread::sleep_for(kGap);
+      longest = std::max(longest, Clock::now() - start);
+    }
+    // Helpers that spun for twice the gap, as for a busy caller, would still be awake at one and a
+    // half; a try whose sleeps overslept that far does not count.
+    if (!RunHelpedTeam() || longest > kGap * 3 / 2) continue;
+    const auto end = Clock::now();
+    std::this_thread::sleep_for(kGap);
+    bool asleep = false;
+    while (!asleep && Clock::now() - end < longest * 3 / 2) asleep = IdlePoolThreads() == 0;
+    ++tries;
+    slept += asleep;
+  }
+  if (tries == 0) GTEST_SKIP() << "the caller overslept in every try";
+  // A helper preempted while it spins counts as awake until it runs again.
+  EXPECT_GT(slept, tries / 2) << "the helpers spun through the caller's waits";
 }
 
 // The state letter of one of this process's threads: 'S' while it sleeps, 'R' while it runs.
