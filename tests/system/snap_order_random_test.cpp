@@ -41,7 +41,7 @@ constexpr int kGrabs = 2;  // plain snaps before the planted ones
 // the oldest snap queued. The driver decides a request at once, as an outcome with its id comes,
 // without such a look, and a lost snap then one misnumbered one behind it report what a plain
 // snap then a lost one report until a later outcome comes; with the look they differ at once.
-constexpr bool kWeighALook = false;
+constexpr bool kWeighALook = true;
 
 void Plant(const Fault& fault, board::BoardControl& board) {
   const int value = fault.value.value_or(0);
@@ -341,9 +341,7 @@ void SnapOrderRandom::Play(std::uint32_t seed) {
     EXPECT_TRUE(frame.IsOk()) << "plain request " << i << " after";
     EXPECT_EQ(PictureIn(frame, kHeight), shown++) << "plain request " << i << " after";
   }
-  const std::vector<std::string> waits = Board().TakeCalls();
-  EXPECT_EQ(waits.size(), std::size_t{kAfter});
-  EXPECT_THAT(waits, testing::Not(testing::Contains("WaitForSnap(0)")));
+  ExpectInStep(Board().TakeCalls(), kAfter);
   EXPECT_EQ(Board().QueuedSnaps(), 0);
 }
 

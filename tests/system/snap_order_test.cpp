@@ -560,14 +560,11 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
     }
     EXPECT_EQ(Board().QueuedSnaps(), 0);
 
-    // Back in step with the board, each request waits for its own frame once, without a look
-    // at what follows it.
+    // Back in step with the board, each request waits for its own frame once at most.
     Board().RecordCalls({"WaitForSnap"});
     for (int i = 0; i < 4; ++i) Device().Request();
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(NextFrame().IsOk());
-    const std::vector<std::string> waits = Board().TakeCalls();
-    EXPECT_EQ(waits.size(), 4u);
-    EXPECT_THAT(waits, testing::Not(testing::Contains("WaitForSnap(0)")));
+    ExpectInStep(Board().TakeCalls(), 4);
   }
 }
 
@@ -687,9 +684,7 @@ TEST_F(SnapOrder, LostRunsOfAPacedStreamCostOnlyTheirOwnRequests) {
       EXPECT_TRUE(frame.IsOk()) << "request " << requests + i;
       EXPECT_EQ(Shown(frame, kHeight), shown++ % kPictures) << "request " << requests + i;
     }
-    const std::vector<std::string> waits = Board().TakeCalls();
-    EXPECT_EQ(waits.size(), 4u);
-    EXPECT_THAT(waits, testing::Not(testing::Contains("WaitForSnap(0)")));
+    ExpectInStep(Board().TakeCalls(), 4);
   }
 }
 
