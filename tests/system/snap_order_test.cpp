@@ -473,9 +473,11 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
         {host::kResultIncomplete, 3, 11}},
        -1,
        300},
-      // After a fault, a look right after the outcome with the next request's id names the
-      // stalled snap: the snap before it has left with no later one ended, so it was not lost, and
-      // the outcome was its own, misnumbered, while the request's own was lost.
+      // A look right after the outcome with the request's id names the stalled snap, with or
+      // without a fault before: the snap before it has left with no later one ended, so it was not
+      // lost, and the outcome was its own, misnumbered, while the request's own was lost.
+      {"L,B1,S11", {kAbortedOrTimeout, kAborted, {host::kResultIncomplete, 3, 11}}, 1, 300},
+      {"L,B1,S4", {kAbortedOrTimeout, kAborted, {host::kResultIncomplete, 3, 4}}, 1, 300},
       {"C15,L,B1,S11",
        {{host::kResultIncomplete, 2, 15},
         kAbortedOrTimeout,

@@ -243,10 +243,21 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
       }
       if (ahead_.empty() && outcome.info.snapId == own) {
         std::optional<SnapOutcome> next;
-        if (MayBeLaterSnaps(outcome, own)) next = AwaitOutcome(request, std::nullopt);
+        int onBoard = 0;  // of this request's snap and the later ones, before the look
+        if (MayBeLaterSnaps(outcome, own)) {
+          // A later snap that the worker is still handing to the board may be the one that ended:
+          // the look is taken once the board has it.
+          if (startedSnaps_.Queued(own) < startedSnaps_.Count(own)) {
+            startedSnaps_.AwaitQueued(kStartPatience);
+          }
+          onBoard = startedSnaps_.Queued(own);
+          next = AwaitOutcome(request, std::nullopt);
+        }
         const bool timedOut =
             next && !next->noneOutstanding && !next->arrived && next->result == kSdkTimeout;
-        if (!next || (timedOut && !TellsNextSnapLeft(*next, own))) {
+        // Nothing queued tells that a later snap has left only where the board had one.
+        const bool nothingLater = next && next->noneOutstanding && onBoard < 2;
+        if (!next || nothingLater || (timedOut && !TellsNextSnapLeft(*next, own))) {
           ForgetStrays();  // once a later snap has ended, no earlier one can
           return Deliver(request, data, outcome);
         }
