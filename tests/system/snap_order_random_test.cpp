@@ -246,16 +246,23 @@ class SnapOrderRandom : public SystemTest {
       const auto fits = [&](std::size_t count) {
         const std::optional<std::uint32_t> oldest =
             count > 0 ? truth.oldest[count - 1] : std::optional<std::uint32_t>();
-        return story::AnyStoryFits(steps, count, &oldest, kGrabs, faults,
-                                   place, right, options);
+        return story::AnyStoryFits(steps, count, &oldest, kGrabs, faults, place, right, options);
       };
       // While queued requests come back, the driver may already wait for the next ones: where
       // what the board had reported by the request's return leaves no story, what it had reported
-      // up to the outcome the request was given is weighed.
+      // up to the outcome the request was given, and a look at the board right after it, is
+      // weighed.
       const std::size_t returnedAt = story::StepsBefore(steps, back.record);
+      std::size_t decided = anchor;
+      std::size_t look = anchor;
+      while (look < returnedAt && steps[look].kind == story::Step::kPush) ++look;
+      if (look < returnedAt && steps[look].kind == story::Step::kWait &&
+          record_[steps[look].record].text == "WaitForSnap(0)") {
+        decided = look + 1;
+      }
       std::optional<bool> allowed = fits(returnedAt);
-      if (allowed == false && !strict && anchor < returnedAt) {
-        allowed = fits(anchor);
+      if (allowed == false && !strict && decided < returnedAt) {
+        allowed = fits(decided);
         if (allowed == true) ++tally_.byEarlierCut;
       }
       ASSERT_TRUE(allowed.has_value())

@@ -245,13 +245,11 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
         std::optional<SnapOutcome> next;
         int onBoard = 0;  // of this request's snap and the later ones, before the look
         if (MayBeLaterSnaps(outcome, own)) {
-          // A later snap that the worker is still handing to the board may be the one that ended:
-          // the look is taken once the board has it.
-          if (startedSnaps_.Queued(own) < startedSnaps_.Count(own)) {
-            startedSnaps_.AwaitQueued(kStartPatience);
-          }
+          // While the worker hands no snap to the board, the look tells of those that it had.
+          const std::lock_guard still(startedSnaps_.Handing());
           onBoard = startedSnaps_.Queued(own);
           next = AwaitOutcome(request, std::nullopt);
+          next->newestStarted = startedSnaps_.Newest(next->info.snapId);
         }
         const bool timedOut =
             next && !next->noneOutstanding && !next->arrived && next->result == kSdkTimeout;
@@ -325,8 +323,9 @@ bool COkranFuncObj::SurelyQueued(const SdkSnapInfo& timeOut) {
 
 // A whole frame with this request's id may be the next snap's, numbered one behind, after this
 // request's own was lost, but only where a later snap had been started when it came. A look at the
-// board, which costs no wait, tells: the next snap is still queued unless it has ended, or left with
-// no later one ended, which a lost snap cannot. A frame that is not whole carries its own snap's id.
+// board, which costs no wait, tells: the next snap is still queued unless it has ended, or left
+// with no later one ended, which a lost snap cannot. A frame that is not whole carries its own
+// snap's id.
 bool COkranFuncObj::MayBeLaterSnaps(const SnapOutcome& outcome, std::uint32_t own) const {
   if (!outcome.arrived || outcome.result != kSdkOk) return false;
   return Offset(startedSnaps_.Newest(own), own) > 0;

@@ -47,8 +47,8 @@ struct Seen {
   // Its time-out told of lines, or of a snap not started yet: it is queued, not one whose wait
   // failed with the code of a time-out.
   bool pendingQueued = false;
-  int settled = 0;                    // so many of `started` have ended or were lost
-  bool earlierMayEnd = true;          // a snap of a request decided before may still end
+  int settled = 0;            // so many of `started` have ended or were lost
+  bool earlierMayEnd = true;  // a snap of a request decided before may still end
 };
 
 enum class Verdict {
