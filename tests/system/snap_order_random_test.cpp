@@ -1,7 +1,8 @@
 // Random runs of the faults a board has, planted on sixteen requests queued at once, and the same
 // runs with one request at a time. Each request is judged by itself: it gets what its own snap
 // tells, or else what it would be told by a sequence with no more faults that fits all that the
-// board had reported by the time it was decided (see kWeighALook for a look at the queue then).
+// board had reported by the time it was decided, with what a look at its queue would then have
+// shown: the oldest snap queued.
 // What the board reported is read from its record, and checked against a model of its rules, which
 // also tells what each buffer holds; the stories are searched with that model. One sequence in
 // eight streams from a camera that paces its frames.
@@ -37,11 +38,6 @@ constexpr int kAfter = 8;                  // plain requests after the sixteen
 constexpr int kHeight = 250;
 constexpr int kTimeoutMs = 20;
 constexpr int kGrabs = 2;  // plain snaps before the planted ones
-// Whether a story must also fit what a look at the board would show when the request came back:
-// the oldest snap queued. The driver decides a request at once, as an outcome with its id comes,
-// without such a look, and a lost snap then one misnumbered one behind it report what a plain
-// snap then a lost one report until a later outcome comes; with the look they differ at once.
-constexpr bool kWeighALook = false;
 
 void Plant(const Fault& fault, board::BoardControl& board) {
   const int value = fault.value.value_or(0);
@@ -250,16 +246,23 @@ class SnapOrderRandom : public SystemTest {
       const auto fits = [&](std::size_t count) {
         const std::optional<std::uint32_t> oldest =
             count > 0 ? truth.oldest[count - 1] : std::optional<std::uint32_t>();
-        return story::AnyStoryFits(steps, count, kWeighALook ? &oldest : nullptr, kGrabs, faults,
-                                   place, right, options);
+        return story::AnyStoryFits(steps, count, &oldest, kGrabs, faults, place, right, options);
       };
       // While queued requests come back, the driver may already wait for the next ones: where
       // what the board had reported by the request's return leaves no story, what it had reported
-      // up to the outcome the request was given is weighed.
+      // up to the outcome the request was given, and a look at the board right after it, is
+      // weighed.
       const std::size_t returnedAt = story::StepsBefore(steps, back.record);
+      std::size_t decided = anchor;
+      std::size_t look = anchor;
+      while (look < returnedAt && steps[look].kind == story::Step::kPush) ++look;
+      if (look < returnedAt && steps[look].kind == story::Step::kWait &&
+          record_[steps[look].record].text == "WaitForSnap(0)") {
+        decided = look + 1;
+      }
       std::optional<bool> allowed = fits(returnedAt);
-      if (allowed == false && !strict && anchor < returnedAt) {
-        allowed = fits(anchor);
+      if (allowed == false && !strict && decided < returnedAt) {
+        allowed = fits(decided);
         if (allowed == true) ++tally_.byEarlierCut;
       }
       ASSERT_TRUE(allowed.has_value())
@@ -341,9 +344,7 @@ void SnapOrderRandom::Play(std::uint32_t seed) {
     EXPECT_TRUE(frame.IsOk()) << "plain request " << i << " after";
     EXPECT_EQ(PictureIn(frame, kHeight), shown++) << "plain request " << i << " after";
   }
-  const std::vector<std::string> waits = Board().TakeCalls();
-  EXPECT_EQ(waits.size(), std::size_t{kAfter});
-  EXPECT_THAT(waits, testing::Not(testing::Contains("WaitForSnap(0)")));
+  ExpectInStep(Board().TakeCalls(), kAfter);
   EXPECT_EQ(Board().QueuedSnaps(), 0);
 }
 

@@ -473,9 +473,11 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
         {host::kResultIncomplete, 3, 11}},
        -1,
        300},
-      // After a fault, a look right after the outcome with the next request's id names the
-      // stalled snap: the snap before it has left with no later one ended, so it was not lost, and
-      // the outcome was its own, misnumbered, while the request's own was lost.
+      // A look right after the outcome with the request's id names the stalled snap, with or
+      // without a fault before: the snap before it has left with no later one ended, so it was not
+      // lost, and the outcome was its own, misnumbered, while the request's own was lost.
+      {"L,B1,S11", {kAbortedOrTimeout, kAborted, {host::kResultIncomplete, 3, 11}}, 1, 300},
+      {"L,B1,S4", {kAbortedOrTimeout, kAborted, {host::kResultIncomplete, 3, 4}}, 1, 300},
       {"C15,L,B1,S11",
        {{host::kResultIncomplete, 2, 15},
         kAbortedOrTimeout,
@@ -560,14 +562,11 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
     }
     EXPECT_EQ(Board().QueuedSnaps(), 0);
 
-    // Back in step with the board, each request waits for its own frame once, without a look
-    // at what follows it.
+    // Back in step with the board, each request waits for its own frame once at most.
     Board().RecordCalls({"WaitForSnap"});
     for (int i = 0; i < 4; ++i) Device().Request();
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(NextFrame().IsOk());
-    const std::vector<std::string> waits = Board().TakeCalls();
-    EXPECT_EQ(waits.size(), 4u);
-    EXPECT_THAT(waits, testing::Not(testing::Contains("WaitForSnap(0)")));
+    ExpectInStep(Board().TakeCalls(), 4);
   }
 }
 
@@ -687,9 +686,7 @@ TEST_F(SnapOrder, LostRunsOfAPacedStreamCostOnlyTheirOwnRequests) {
       EXPECT_TRUE(frame.IsOk()) << "request " << requests + i;
       EXPECT_EQ(Shown(frame, kHeight), shown++ % kPictures) << "request " << requests + i;
     }
-    const std::vector<std::string> waits = Board().TakeCalls();
-    EXPECT_EQ(waits.size(), 4u);
-    EXPECT_THAT(waits, testing::Not(testing::Contains("WaitForSnap(0)")));
+    ExpectInStep(Board().TakeCalls(), 4);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <initializer_list>
@@ -82,6 +83,14 @@ class SystemTest : public testing::Test {
     int value = 0;
     std::memcpy(&value, &frame.Image().Line(y)[x * info.bytesPerPixel + index * size], size);
     return value;
+  }
+  // The board's recorded waits for `requests` requests back in step with it: each request waited
+  // for its own frame at most once, and looked at the board after it at most once, which costs no
+  // wait.
+  static void ExpectInStep(const std::vector<std::string>& waits, int requests) {
+    const auto looks = std::ranges::count(waits, "WaitForSnap(0)");
+    EXPECT_LE(looks, requests) << testing::PrintToString(waits);
+    EXPECT_LE(std::ssize(waits) - looks, requests) << testing::PrintToString(waits);
   }
   // The code of the host::Error that `action` throws; 0 if it throws none.
   static int CodeOf(const auto& action) {

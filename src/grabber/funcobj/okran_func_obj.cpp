@@ -175,8 +175,6 @@ void COkranFuncObj::ForgetSettings() {
 int COkranFuncObj::WaitForImage(CProcHead& request, const CGrabberData& data) {
   keptLines_.reset();
   const int result = AwaitOwnFrame(request, data);
-  const bool ownWhole = result == kSdkOk && snapInfo_.snapId == SnapIdOf(request);
-  inStep_ = ownWhole ? std::min(inStep_ + 1, kInStep) : 0;
   static_cast<ProcHeadOKRAN&>(request).SetLineCount(snapInfo_.lineCount);
   return result;
 }
@@ -245,10 +243,19 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
       }
       if (ahead_.empty() && outcome.info.snapId == own) {
         std::optional<SnapOutcome> next;
-        if (MayBeLaterSnaps(outcome, own)) next = AwaitOutcome(request, std::nullopt);
+        int onBoard = 0;  // of this request's snap and the later ones, before the look
+        if (MayBeLaterSnaps(outcome, own)) {
+          // While the worker hands no snap to the board, the look tells of those that it had.
+          const std::lock_guard still(startedSnaps_.Handing());
+          onBoard = startedSnaps_.Queued(own);
+          next = AwaitOutcome(request, std::nullopt);
+          next->newestStarted = startedSnaps_.Newest(next->info.snapId);
+        }
         const bool timedOut =
             next && !next->noneOutstanding && !next->arrived && next->result == kSdkTimeout;
-        if (!next || (timedOut && !TellsNextSnapLeft(*next, own))) {
+        // Nothing queued tells that a later snap has left only where the board had one.
+        const bool nothingLater = next && next->noneOutstanding && onBoard < 2;
+        if (!next || nothingLater || (timedOut && !TellsNextSnapLeft(*next, own))) {
           ForgetStrays();  // once a later snap has ended, no earlier one can
           return Deliver(request, data, outcome);
         }
@@ -297,24 +304,30 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
   }
 }
 
-// With this request's outcome just taken, a time-out that names a snap further on than the next,
-// and tells of lines, shows that the next snap has left while none after it has ended: it was not
-// lost, which is for the matching, as is an earlier snap still queued. Without lines, the snap
-// named may be one whose wait failed with the code of a time-out, before which a lost one leaves as
-// well: the outcome is taken as its own, as where the board was not looked at.
+// With this request's outcome just taken, a time-out that names a snap further on than the next
+// shows that the next snap has left while none after it has ended, where the snap named is surely
+// still queued: it was not lost, which is for the matching, as is an earlier snap still queued. A
+// snap named with lines, or without a time stamp, has not ended; one named with neither may be one
+// whose wait failed with the code of a time-out, before which a lost one leaves as well: the
+// outcome is then taken as its own.
 bool COkranFuncObj::TellsNextSnapLeft(const SnapOutcome& timeOut, std::uint32_t own) {
   const std::int32_t offset = Offset(timeOut.info.snapId, own);
-  return offset < 1 || (offset > 1 && timeOut.info.lineCount > 0);
+  return offset < 1 || (offset > 1 && SurelyQueued(timeOut.info));
+}
+
+// A time-out's snap that has lines, or has not started (the board stamps a snap as it starts),
+// cannot be one whose wait failed with the code of a time-out.
+bool COkranFuncObj::SurelyQueued(const SdkSnapInfo& timeOut) {
+  return timeOut.lineCount > 0 || timeOut.timeStampUs == 0;
 }
 
 // A whole frame with this request's id may be the next snap's, numbered one behind, after this
 // request's own was lost, but only where a later snap had been started when it came. A look at the
-// board tells: the next snap is still queued unless it has ended, or left with no later one ended,
-// which a lost snap cannot. A frame that is not whole carries its own snap's id. The look is taken
-// only until capture is back in step, so that a board without faults is waited on once per frame;
-// the first frame after a run without faults is therefore taken as it comes.
+// board, which costs no wait, tells: the next snap is still queued unless it has ended, or left
+// with no later one ended, which a lost snap cannot. A frame that is not whole carries its own
+// snap's id.
 bool COkranFuncObj::MayBeLaterSnaps(const SnapOutcome& outcome, std::uint32_t own) const {
-  if (inStep_ >= kInStep || !outcome.arrived || outcome.result != kSdkOk) return false;
+  if (!outcome.arrived || outcome.result != kSdkOk) return false;
   return Offset(startedSnaps_.Newest(own), own) > 0;
 }
 
@@ -460,7 +473,7 @@ snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
     }
     if (!next.arrived && next.result == kSdkTimeout) {
       seen.pending = offset(next.info.snapId);
-      seen.pendingBegun = next.info.lineCount > 0;
+      seen.pendingQueued = SurelyQueued(next.info);
       seen.newestStarted = offset(startedSnaps_.Newest(next.info.snapId));
       break;
     }

@@ -63,6 +63,7 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
   void TakeAhead(SnapOutcome outcome);
   bool MayBeLaterSnaps(const SnapOutcome& outcome, std::uint32_t own) const;
   static bool TellsNextSnapLeft(const SnapOutcome& timeOut, std::uint32_t own);
+  static bool SurelyQueued(const SdkSnapInfo& timeOut);
   std::optional<SnapOutcome> TakeNextIfOwn(const CProcHead& request);
   void LeaveBehind(const snap_match::Behind& behind, std::uint32_t decided);
   void ForgetOldestAhead(int cost);
@@ -95,9 +96,6 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
   // and that request's snap id.
   std::optional<std::optional<int>> keptLines_;
   std::uint32_t deciding_ = 0;
-  // So many of the last requests, up to kInStep, got a whole frame with their own id.
-  static constexpr int kInStep = 2;
-  int inStep_ = kInStep;
   bool lookedAhead_ = false;  // the one outcome kept came by a look after the last request
 
   std::mutex eventThreadMutex_;  // any thread may start or stop it

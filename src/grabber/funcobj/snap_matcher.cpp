@@ -170,11 +170,11 @@ class Matcher {
   // What the pending snap costs at `position`, after the snap at `last`. A lost snap leaves the
   // queue only when a later one ends, and the pending one has not, unless its wait failed with the
   // code of a time-out: the snap stays queued then, and is named by it. That is a fault of its
-  // own, and one that has begun reports lines instead.
+  // own, and one that has begun or not started reports so instead.
   int PendingCost(int last, int position) const {
     const int mismatch = PendingMismatch(position);
     if (!pendingStarted_ || position == last + 1 || mismatch >= kNever) return mismatch;
-    return seen_.pendingBegun ? kNever : mismatch + 1;
+    return seen_.pendingQueued ? kNever : mismatch + 1;
   }
   // The pending snap has not ended, so it carries the id it was started with and stands where
   // that id does. One that is not among the started snaps is an earlier request's, still queued,

@@ -44,9 +44,11 @@ struct Seen {
   std::span<const int> started;       // ids of the snaps started and not decided, oldest first
   std::optional<int> pending;         // id of the oldest snap queued: not ended, so not misnumbered
   int newestStarted = 0;              // the same as an outcome's, for the pending snap
-  bool pendingBegun = false;          // its time-out told of lines: it has begun
-  int settled = 0;                    // so many of `started` have ended or were lost
-  bool earlierMayEnd = true;          // a snap of a request decided before may still end
+  // Its time-out told of lines, or of a snap not started yet: it is queued, not one whose wait
+  // failed with the code of a time-out.
+  bool pendingQueued = false;
+  int settled = 0;            // so many of `started` have ended or were lost
+  bool earlierMayEnd = true;  // a snap of a request decided before may still end
 };
 
 enum class Verdict {

@@ -22,7 +22,9 @@ class StartedSnaps {
   // it returns. Afterwards the snap has been started if Queued() was called.
   class Start {
    public:
-    Start(StartedSnaps& snaps, std::uint32_t id) : snaps_(snaps) { snaps_.Begin(id); }
+    Start(StartedSnaps& snaps, std::uint32_t id) : snaps_(snaps), handing_(snaps.handing_) {
+      snaps_.Begin(id);
+    }
     Start(const Start&) = delete;
     Start& operator=(const Start&) = delete;
     ~Start() { snaps_.End(queued_); }
@@ -31,8 +33,12 @@ class StartedSnaps {
 
    private:
     StartedSnaps& snaps_;
+    std::unique_lock<std::mutex> handing_;
     bool queued_ = false;
   };
+
+  // Held, no snap is being handed to the board: the board has exactly those queued.
+  std::mutex& Handing() { return handing_; }
 
   // Until the board has each snap that is being started, or `patience` has passed. True when it
   // has them.
@@ -94,6 +100,7 @@ class StartedSnaps {
     return count;
   }
 
+  std::mutex handing_;  // held by a Start for its lifetime
   mutable std::mutex mutex_;
   mutable std::condition_variable settled_;
   std::array<std::uint32_t, kCapacity> ids_{};
