@@ -571,6 +571,66 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
   }
 }
 
+// A look that finds nothing queued tells that every snap started by then has left the board, so
+// no outcome that comes later is any of theirs. Two lost, one numbered one ahead and one two behind
+// are all seen while deciding request 0, and the board has nothing queued after them; a cut frame
+// and one more two behind come only then. The outcome with request 1's id, snap 3's, is not its
+// own.
+TEST_F(SnapOrder, WhatALookAtTheBoardToldIsKeptForLaterRequests) {
+  Open("OD0001");
+  Set({{"System/RequestCount", "16"}, {"Camera/ImageRequestTimeout_ms", "2000"}});
+  std::vector<board::Picture> pictures;
+  for (int n = 0; n < 16; ++n) {
+    pictures.push_back(board::PaintPicture(4, 4, 8, [n](int, int) { return 10 * (n + 1); }));
+  }
+  Board().SetPictures(std::move(pictures));
+  for (int n = 0; n < 2; ++n) EXPECT_EQ(Shown(Grab(), kHeight), n);
+
+  PlantAll(Board(), "L,L,A1,B2,C144,B2");
+  // The first wait takes effect once the four snaps have ended; request 0 then looks twice, and
+  // request 1's first look waits until two more snaps have ended.
+  Board().HoldWait();
+  for (int i = 0; i < 4; ++i) Device().Request();
+  ASSERT_TRUE(Board().WaitForHeldWait());
+  ASSERT_TRUE(Board().WaitForSnaps(4));
+  Board().HoldWait(2);
+  Board().ReleaseWait();
+  std::vector<host::Frame> frames;
+  frames.push_back(NextFrame());
+  ASSERT_TRUE(Board().WaitForHeldWait());
+  for (int i = 0; i < 2; ++i) Device().Request();
+  ASSERT_TRUE(Board().WaitForSnaps(2));
+  Board().ReleaseWait();
+  for (int i = 0; i < 4; ++i) Device().Request();
+
+  for (int i = 1; i < 10; ++i) frames.push_back(NextFrame());
+  // A lost snap's request is aborted; a misnumbered one's may be delivered with its own frame.
+  const struct {
+    host::RequestResult result;
+    std::optional<host::RequestResult> orResult;
+    int lines = kHeight;
+  } expected[] = {{host::kResultAborted},
+                  {host::kResultAborted},
+                  {host::kResultAborted, host::kResultOk},
+                  {host::kResultAborted, host::kResultOk},
+                  {host::kResultIncomplete, {}, 144},
+                  {host::kResultAborted, host::kResultOk}};
+  for (int i = 0; i < 10; ++i) {
+    const host::RequestResult result = frames[i].Result();
+    const auto& [own, orOwn, lines] = i < std::ssize(expected) ? expected[i] : expected[2];
+    if (i >= std::ssize(expected)) {
+      EXPECT_EQ(ResultName(result), "OK") << "request " << i;
+    } else if (result != orOwn) {
+      EXPECT_EQ(ResultName(result), ResultName(own)) << "request " << i;
+    }
+    // The n-th picture is the n-th request's, as the two plain frames before showed the first two.
+    if (frames[i].HasImage()) {
+      EXPECT_EQ(Shown(frames[i], lines), i) << "request " << i;
+    }
+  }
+  EXPECT_EQ(Board().QueuedSnaps(), 0);
+}
+
 // A camera that paces its frames, and an application that queues every request again as it comes
 // back. A run of lost snaps, alone or before a stall, costs only its own requests; every whole
 // frame is OK with its own picture, and capture stays in step with the board.

@@ -243,7 +243,7 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
             continue;  // wait on for this request's own, within what is left of its time-out
         }
       }
-      if (ahead_.empty() && outcome.info.snapId == own) {
+      if (ahead_.empty() && outcome.info.snapId == own && !HadLeft(outcome, own)) {
         std::optional<SnapOutcome> next;
         if (MayBeLaterSnaps(outcome, own)) next = AwaitOutcome(request, std::nullopt);
         const bool timedOut =
@@ -307,6 +307,12 @@ bool COkranFuncObj::TellsNextSnapLeft(const SnapOutcome& timeOut, std::uint32_t 
   return offset < 1 || (offset > 1 && timeOut.info.lineCount > 0);
 }
 
+// An outcome taken after this request's snap had left the board is another snap's, whatever id it
+// carries.
+bool COkranFuncObj::HadLeft(const SnapOutcome& outcome, std::uint32_t own) {
+  return outcome.settled && Offset(*outcome.settled, own) >= 0;
+}
+
 // A whole frame with this request's id may be the next snap's, numbered one behind, after this
 // request's own was lost, but only where a later snap had been started when it came. A look at the
 // board tells: the next snap is still queued unless it has ended, or left with no later one ended,
@@ -329,7 +335,10 @@ auto COkranFuncObj::TakeNextIfOwn(const CProcHead& request) -> std::optional<Sna
   for (;;) {
     if (std::ranges::count_if(behind_, finite) != 1) return std::nullopt;
     const auto next = std::ranges::find_if(behind_, finite) - behind_.begin();
-    if (next == std::ssize(ahead_) || ahead_[next].info.snapId != own) return std::nullopt;
+    if (next == std::ssize(ahead_) || ahead_[next].info.snapId != own ||
+        HadLeft(ahead_[next], own)) {
+      return std::nullopt;
+    }
     if (next + 1 == std::ssize(ahead_)) {
       SnapOutcome following = AwaitOutcome(request, std::nullopt);
       // With nothing queued, a later snap may be on its way to the board: for the matching.
@@ -455,8 +464,7 @@ snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
       if (startedSnaps_.Count(own) > startedBefore && startedSnaps_.AwaitQueued(kStartPatience)) {
         continue;
       }
-      seen.settled = startedBefore;  // nothing is queued: those have all ended or were lost
-      break;
+      break;  // nothing is queued: those have all ended or were lost
     }
     if (!next.arrived && next.result == kSdkTimeout) {
       seen.pending = offset(next.info.snapId);
@@ -472,27 +480,34 @@ snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
     const SnapOutcome& outcome = ahead_[i];
     outcomes[i] = {.id = offset(outcome.info.snapId),
                    .report = ReportOf(outcome.result, outcome.arrived),
-                   .newestStarted = offset(outcome.newestStarted)};
+                   .newestStarted = offset(outcome.newestStarted),
+                   .settled = outcome.settled ? offset(*outcome.settled) : snap_match::kNoneLeft};
   }
   std::array<int, StartedSnaps::kCapacity> started;
   seen.outcomes = std::span(outcomes).first(ahead_.size());
   seen.behind = behind_;
   seen.started = std::span(started).first(startedSnaps_.From(own, started));
+  seen.settled = settled_ ? offset(*settled_) : snap_match::kNoneLeft;
   seen.earlierMayEnd = !strays_.empty();
   return snap_match::Decide(seen);
 }
 
 // One wait on the board; without a time-out, only a look. A record that the board leaves as it is
-// tells of this request's snap.
+// tells of this request's snap. One that finds nothing outstanding tells that every snap the board
+// had before has left it, which is kept for the outcomes that come after.
 auto COkranFuncObj::AwaitOutcome(const CProcHead& request, std::optional<int> timeout_ms)
     -> SnapOutcome {
-  SnapOutcome outcome{.info = {.snapId = SnapIdOf(request)}};
+  const std::optional<std::uint32_t> queued = startedSnaps_.NewestQueued();
+  SnapOutcome outcome{.info = {.snapId = SnapIdOf(request)}, .settled = settled_};
   outcome.result = timeout_ms ? sdk_.WaitForSnap(*timeout_ms, outcome.info, &outcome.arrived)
                               : sdk_.PollSnap(outcome.info, &outcome.arrived);
   // A wait that ends the oldest snap with that code tells of it in the record, as any failed wait
   // does; one that had nothing to wait for leaves the record as it is.
   outcome.noneOutstanding = outcome.result == kSdkWaitAborted &&
                             outcome.info.result != static_cast<std::uint16_t>(kSdkWaitAborted);
+  if (outcome.noneOutstanding && queued && (!settled_ || Offset(*queued, *settled_) > 0)) {
+    settled_ = queued;
+  }
   return outcome;
 }
 

@@ -63,6 +63,7 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
   void TakeAhead(SnapOutcome outcome);
   bool MayBeLaterSnaps(const SnapOutcome& outcome, std::uint32_t own) const;
   static bool TellsNextSnapLeft(const SnapOutcome& timeOut, std::uint32_t own);
+  static bool HadLeft(const SnapOutcome& outcome, std::uint32_t own);
   std::optional<SnapOutcome> TakeNextIfOwn(const CProcHead& request);
   void LeaveBehind(const snap_match::Behind& behind, std::uint32_t decided);
   void ForgetOldestAhead(int cost);
@@ -99,6 +100,9 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
   static constexpr int kInStep = 2;
   int inStep_ = kInStep;
   bool lookedAhead_ = false;  // the one outcome kept came by a look after the last request
+  // Every snap up to this id has left the board: a call found nothing outstanding after it was
+  // queued.
+  std::optional<std::uint32_t> settled_;
 
   std::mutex eventThreadMutex_;  // any thread may start or stop it
   CThread eventThread_;

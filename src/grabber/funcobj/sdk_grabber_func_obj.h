@@ -49,6 +49,8 @@ class CqxSDKGrabberFuncObj : public CGrabberFuncObj {
     SdkSnapInfo info{};
     std::optional<int> lines;         // of an incomplete frame taken ahead, as the board told then
     std::uint32_t newestStarted = 0;  // id of the last snap that the board may have had by then
+    // Every snap up to this id had left the board before it was taken, so it is none of theirs.
+    std::optional<std::uint32_t> settled;
     // With kSdkWaitAborted: no snap was outstanding. Otherwise that code ended the oldest snap.
     bool noneOutstanding = false;
   };

@@ -23,6 +23,7 @@ namespace qx::snap_match {
 
 inline constexpr int kMaxOutcomes = 64;
 inline constexpr int kNever = std::numeric_limits<int>::max() / 4;  // a cost no match has
+inline constexpr int kNoneLeft = std::numeric_limits<int>::min();   // an id before any snap
 
 // How much an outcome reports, from least to most.
 enum class Report { kFailed, kIncomplete, kWhole };
@@ -31,7 +32,8 @@ enum class Report { kFailed, kIncomplete, kWhole };
 struct Outcome {
   int id = 0;
   Report report = Report::kWhole;
-  int newestStarted = 0;  // id of the last snap that may have been started when it was taken
+  int newestStarted = 0;    // id of the last snap that may have been started when it was taken
+  int settled = kNoneLeft;  // every snap up to this id had left the board before it was taken
 };
 
 // For each count of the first outcomes, what it costs at least that earlier requests' snaps had
@@ -45,7 +47,7 @@ struct Seen {
   std::optional<int> pending;         // id of the oldest snap queued: not ended, so not misnumbered
   int newestStarted = 0;              // the same as an outcome's, for the pending snap
   bool pendingBegun = false;          // its time-out told of lines: it has begun
-  int settled = 0;                    // so many of `started` have ended or were lost
+  int settled = kNoneLeft;            // every snap up to this id has left the board
   bool earlierMayEnd = true;          // a snap of a request decided before may still end
 };
 
