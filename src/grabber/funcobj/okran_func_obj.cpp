@@ -243,7 +243,8 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
             continue;  // wait on for this request's own, within what is left of its time-out
         }
       }
-      if (ahead_.empty() && outcome.info.snapId == own && !HadLeft(outcome, own)) {
+      if (ahead_.empty() && outcome.info.snapId == own && !HadLeft(outcome, own) &&
+          !NextHasLeft(own)) {
         std::optional<SnapOutcome> next;
         if (MayBeLaterSnaps(outcome, own)) next = AwaitOutcome(request, std::nullopt);
         const bool timedOut =
@@ -313,6 +314,12 @@ bool COkranFuncObj::HadLeft(const SnapOutcome& outcome, std::uint32_t own) {
   return outcome.settled && Offset(*outcome.settled, own) >= 0;
 }
 
+// Once the next snap has left the board as well, which of the outcomes taken before is whose is
+// for the matching: the last snap that left ended with one of them.
+bool COkranFuncObj::NextHasLeft(std::uint32_t own) const {
+  return settled_ && Offset(*settled_, own) > 0;
+}
+
 // A whole frame with this request's id may be the next snap's, numbered one behind, after this
 // request's own was lost, but only where a later snap had been started when it came. A look at the
 // board tells: the next snap is still queued unless it has ended, or left with no later one ended,
@@ -336,7 +343,7 @@ auto COkranFuncObj::TakeNextIfOwn(const CProcHead& request) -> std::optional<Sna
     if (std::ranges::count_if(behind_, finite) != 1) return std::nullopt;
     const auto next = std::ranges::find_if(behind_, finite) - behind_.begin();
     if (next == std::ssize(ahead_) || ahead_[next].info.snapId != own ||
-        HadLeft(ahead_[next], own)) {
+        HadLeft(ahead_[next], own) || NextHasLeft(own)) {
       return std::nullopt;
     }
     if (next + 1 == std::ssize(ahead_)) {

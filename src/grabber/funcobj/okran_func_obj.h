@@ -64,6 +64,7 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
   bool MayBeLaterSnaps(const SnapOutcome& outcome, std::uint32_t own) const;
   static bool TellsNextSnapLeft(const SnapOutcome& timeOut, std::uint32_t own);
   static bool HadLeft(const SnapOutcome& outcome, std::uint32_t own);
+  bool NextHasLeft(std::uint32_t own) const;
   std::optional<SnapOutcome> TakeNextIfOwn(const CProcHead& request);
   void LeaveBehind(const snap_match::Behind& behind, std::uint32_t decided);
   void ForgetOldestAhead(int cost);

@@ -13,7 +13,8 @@ constexpr int kMaxStarted = 64;
 // outcome that no snap explains.
 class Matcher {
  public:
-  explicit Matcher(const Seen& seen)
+  // Without `weighLeft`, what had left the board before an outcome was taken binds no match.
+  Matcher(const Seen& seen, bool weighLeft)
       : seen_(seen),
         outcomes_(std::min<int>(std::ssize(seen.outcomes), kMaxOutcomes)),
         started_(std::min<int>(std::ssize(seen.started), kMaxStarted)) {
@@ -25,8 +26,10 @@ class Matcher {
     for (int j = 0; j < outcomes_; ++j) limit_[j] = startedBy(seen.outcomes[j].newestStarted);
     // Those that had left the board before an outcome was taken are none of its, and the last of
     // them ended with an outcome taken before it: a lost snap leaves only when a later one ends.
-    for (int j = 0; j < outcomes_; ++j) left_[j] = startedBy(seen.outcomes[j].settled);
-    left_[outcomes_] = startedBy(seen.settled);
+    if (weighLeft) {
+      for (int j = 0; j < outcomes_; ++j) left_[j] = startedBy(seen.outcomes[j].settled);
+      left_[outcomes_] = startedBy(seen.settled);
+    }
     // An outcome that no started snap explains is an earlier snap's, which ended after its request
     // was decided: only where one may still end, as a snap ends once. One that is not whole
     // carries its own snap's id, so it is that only when its id is not among them.
@@ -45,6 +48,12 @@ class Matcher {
     for (int j = outcomes_ - 1; j >= 0; --j) {
       for (int q = 0; q < started_; ++q) rest_[j][q] = Rest(j, q);
     }
+  }
+
+  bool Matches() const {
+    bool any = false;
+    ForEachWay([&](const Way& way) { any |= way.cost < kNever; });
+    return any;
   }
 
   Decision Decide() const {
@@ -252,6 +261,13 @@ class Matcher {
 
 }  // namespace
 
-Decision Decide(const Seen& seen) { return Matcher(seen).Decide(); }
+// Requests decided before may have been given outcomes that what had left the board rules out for
+// them, as each is decided by what the board had told by then: the matches are then weighed without
+// it, rather than none being left for any request after.
+Decision Decide(const Seen& seen) {
+  const Matcher weighed(seen, true);
+  if (weighed.Matches()) return weighed.Decide();
+  return Matcher(seen, false).Decide();
+}
 
 }  // namespace qx::snap_match
