@@ -500,11 +500,13 @@ snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
 }
 
 // One wait on the board; without a time-out, only a look. A record that the board leaves as it is
-// tells of this request's snap. One that finds nothing outstanding tells that every snap the board
-// had before has left it, which is kept for the outcomes that come after.
+// tells of this request's snap. A look that finds nothing outstanding tells that every snap the
+// board had before has left it, which is kept for the outcomes that come after. (A wait that finds
+// none ends its request at once; it is not asked, so that a wait in step costs nothing more.)
 auto COkranFuncObj::AwaitOutcome(const CProcHead& request, std::optional<int> timeout_ms)
     -> SnapOutcome {
-  const std::optional<std::uint32_t> queued = startedSnaps_.NewestQueued();
+  const std::optional<std::uint32_t> queued =
+      timeout_ms ? std::nullopt : startedSnaps_.NewestQueued();
   SnapOutcome outcome{.info = {.snapId = SnapIdOf(request)}, .settled = settled_};
   outcome.result = timeout_ms ? sdk_.WaitForSnap(*timeout_ms, outcome.info, &outcome.arrived)
                               : sdk_.PollSnap(outcome.info, &outcome.arrived);
