@@ -213,11 +213,6 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
     behind_.assign(1, 0);
   }
   for (bool mustWait = false;;) {
-    // A snap ends once: of the outcomes with a timed-out snap's id, only the first may be its own.
-    while (!ahead_.empty() && IsStray(ahead_.front().info.snapId)) {
-      ForgetStray(ahead_.front().info.snapId);
-      ForgetOldestAhead(0);
-    }
     if (came || ahead_.empty() || mustWait) {
       SnapOutcome outcome = came ? *std::exchange(came, std::nullopt) : wait();
       if (outcome.noneOutstanding) return kSdkWaitAborted;
@@ -401,6 +396,7 @@ void COkranFuncObj::ForgetAhead() {
 // one are noted, as that request's snap may be the one that ended so.
 void COkranFuncObj::EraseAhead(std::ptrdiff_t count) {
   for (const SnapOutcome& outcome : std::span(ahead_).first(count)) {
+    ForgetStray(outcome.info.snapId);  // a snap ends once
     if (Offset(outcome.info.snapId, deciding_) < 0) continue;
     if (named_.size() == named_.capacity()) named_.erase(named_.begin());
     named_.push_back(outcome);
@@ -496,6 +492,11 @@ snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
   seen.started = std::span(started).first(startedSnaps_.From(own, started));
   seen.settled = settled_ ? offset(*settled_) : snap_match::kNoneLeft;
   seen.earlierMayEnd = !strays_.empty();
+  std::array<int, kSdkMaxQueuedSnaps> strays;
+  for (std::size_t i = 0; i < strays_.size() && i < strays.size(); ++i) {
+    strays[i] = offset(strays_[i]);
+  }
+  seen.strays = std::span(strays).first(std::min(strays_.size(), strays.size()));
   return snap_match::Decide(seen);
 }
 

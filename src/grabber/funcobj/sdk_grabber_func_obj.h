@@ -65,7 +65,8 @@ class CqxSDKGrabberFuncObj : public CGrabberFuncObj {
   SnapOwner CheckForIDOverruns(CProcHead& request);
 
   // A snap that may still end, although its request has been finished: after an abort that may
-  // come too late, or when the board's order leaves it open. Its outcome is dropped when it comes.
+  // come too late, or when the board's order leaves it open. The matching may take the first
+  // outcome with its id for its end, at no cost.
   void NoteStray(std::uint32_t snapId);
   bool IsStray(std::uint32_t snapId) const;
   // Once a later snap has ended, no earlier one can.

@@ -34,12 +34,16 @@ class Matcher {
     // was decided: only where one may still end, as a snap ends once. One that is not whole
     // carries its own snap's id, so it is that only when its id is not among them.
     for (int j = 0; j < outcomes_; ++j) {
-      const bool own =
-          std::ranges::binary_search(seen.started.first(started_), seen.outcomes[j].id);
+      const int id = seen.outcomes[j].id;
+      const bool own = std::ranges::binary_search(seen.started.first(started_), id);
       const bool droppable =
           seen.earlierMayEnd && (seen.outcomes[j].report == Report::kWhole || !own);
-      dropped_[j + 1] = dropped_[j] + (droppable ? 1 : 0);
-      undroppable_[j + 1] = undroppable_[j] + (droppable ? 0 : 1);
+      // A snap ends once: only the first outcome with a stray's id may be its late end.
+      const bool stray = std::ranges::find(seen.strays, id) != seen.strays.end() &&
+                         std::none_of(seen.outcomes.begin(), seen.outcomes.begin() + j,
+                                      [id](const Outcome& earlier) { return earlier.id == id; });
+      dropped_[j + 1] = dropped_[j] + (droppable && !stray ? 1 : 0);
+      undroppable_[j + 1] = undroppable_[j] + (droppable || stray ? 0 : 1);
     }
     pendingLimit_ = startedBy(seen.newestStarted);
     pendingStarted_ =

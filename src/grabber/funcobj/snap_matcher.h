@@ -49,6 +49,9 @@ struct Seen {
   bool pendingBegun = false;          // its time-out told of lines: it has begun
   int settled = kNoneLeft;            // every snap up to this id has left the board
   bool earlierMayEnd = true;          // a snap of a request decided before may still end
+  // Ids of the snaps of requests decided before that may still end: the first outcome with one of
+  // them is that snap's own as likely as not, and explaining it so costs nothing.
+  std::span<const int> strays;
 };
 
 enum class Verdict {
