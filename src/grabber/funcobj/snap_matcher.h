@@ -9,7 +9,11 @@
 // The requests are decided one after the other, and what the matches of the earlier ones cost is
 // carried over to the later ones, so that a request's decision weighs the board's whole story.
 //
-// Only matches that the board's rules allow are weighed; docs/architecture.md lists them.
+// Only matches that the board's rules allow are weighed; docs/architecture.md lists them. Besides
+// the outcomes and the snap queued next, what the board told before is weighed: up to which snap
+// all had left it, and which snaps of decided requests may still end. The story without a fault
+// needs no matching: while nothing else is kept and the next snap is not known to have left, the
+// caller takes an outcome with the request's own id as it comes.
 //
 // A pure function of what the image generator has seen; it touches no board.
 #pragma once
