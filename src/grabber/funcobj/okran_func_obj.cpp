@@ -202,19 +202,9 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
   std::erase_if(named_,
                 [own](const SnapOutcome& named) { return Offset(named.info.snapId, own) < 0; });
   bool rematched = false;
-  bool looked = false;  // at the board, after an outcome with this request's id
-  // What the look after the last request took from the board, where this request's wait would
-  // have found it first, is told as that wait would be.
-  std::optional<SnapOutcome> came;
-  if (std::exchange(lookedAhead_, false) && ahead_.size() == 1 &&
-      ahead_.front().info.snapId == own && behind_.front() == 0) {
-    came = ahead_.front();
-    ahead_.clear();
-    behind_.assign(1, 0);
-  }
   for (bool mustWait = false;;) {
-    if (came || ahead_.empty() || mustWait) {
-      SnapOutcome outcome = came ? *std::exchange(came, std::nullopt) : wait();
+    if (ahead_.empty() || mustWait) {
+      SnapOutcome outcome = wait();
       if (outcome.noneOutstanding) return kSdkWaitAborted;
       if (!outcome.arrived && outcome.result == kSdkTimeout) {
         snapInfo_ = outcome.info;
@@ -251,7 +241,6 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
         // For the matching, with what the look found.
         TakeAhead(std::move(outcome));
         if (!timedOut && !next->noneOutstanding) TakeAhead(std::move(*next));
-        looked = true;
         continue;
       }
       TakeAhead(std::move(outcome));
@@ -259,11 +248,6 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
       continue;
     }
 
-    if (const std::optional<SnapOutcome> next = TakeNextIfOwn(request)) {
-      ForgetStrays();
-      lookedAhead_ = looked && ahead_.size() == 1;
-      return Deliver(request, data, *next);
-    }
     const snap_match::Decision decision = Match(request);
     if (decision.verdict == snap_match::Verdict::kWait) {
       mustWait = true;  // this request's snap has not ended yet
@@ -324,48 +308,6 @@ bool COkranFuncObj::NextHasLeft(std::uint32_t own) const {
 bool COkranFuncObj::MayBeLaterSnaps(const SnapOutcome& outcome, std::uint32_t own) const {
   if (inStep_ >= kInStep || !outcome.arrived || outcome.result != kSdkOk) return false;
   return Offset(startedSnaps_.Newest(own), own) > 0;
-}
-
-// Once every match has the same outcomes behind, the next one, if it has this request's id, is
-// its own as soon as what follows it on the board is a later snap's: then its own snap cannot
-// still be queued behind it. A snap still queued must be the next one, or a snap between was lost
-// without a later one ending. So capture leaves the matching once the board is back in step.
-auto COkranFuncObj::TakeNextIfOwn(const CProcHead& request) -> std::optional<SnapOutcome> {
-  const std::uint32_t own = SnapIdOf(request);
-  const auto later = [own](std::uint32_t id) { return Offset(id, own) > 0; };
-  const auto finite = [](int cost) { return cost < snap_match::kNever; };
-  for (;;) {
-    if (std::ranges::count_if(behind_, finite) != 1) return std::nullopt;
-    const auto next = std::ranges::find_if(behind_, finite) - behind_.begin();
-    if (next == std::ssize(ahead_) || ahead_[next].info.snapId != own ||
-        HadLeft(ahead_[next], own) || NextHasLeft(own)) {
-      return std::nullopt;
-    }
-    if (next + 1 == std::ssize(ahead_)) {
-      SnapOutcome following = AwaitOutcome(request, std::nullopt);
-      // With nothing queued, a later snap may be on its way to the board: for the matching.
-      if (following.noneOutstanding) return std::nullopt;
-      // A frame whose result word is the time-out code has ended all the same.
-      if (following.arrived || following.result != kSdkTimeout) {
-        TakeAhead(std::move(following));
-        continue;
-      }
-      // A lost snap leaves the queue only when a later one ends: a snap queued further on than
-      // the next tells that one of the two was lost, which is for the matching.
-      if (Offset(following.info.snapId, own) != 1) {
-        return std::nullopt;
-      }
-    } else if (!std::all_of(
-                   ahead_.begin() + next + 1, ahead_.end(),
-                   [&](const SnapOutcome& outcome) { return later(outcome.info.snapId); })) {
-      return std::nullopt;  // one that comes twice or goes back: for the matching
-    }
-    const SnapOutcome taken = ahead_[next];
-    EraseAhead(next + 1);
-    behind_.assign(ahead_.size() + 1, snap_match::kNever);
-    behind_.front() = 0;  // the rest is to come
-    return taken;
-  }
 }
 
 // What the matches of the decided request leave for the next. Of the outcomes that are behind in

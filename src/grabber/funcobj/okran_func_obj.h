@@ -65,7 +65,6 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
   static bool TellsNextSnapLeft(const SnapOutcome& timeOut, std::uint32_t own);
   static bool HadLeft(const SnapOutcome& outcome, std::uint32_t own);
   bool NextHasLeft(std::uint32_t own) const;
-  std::optional<SnapOutcome> TakeNextIfOwn(const CProcHead& request);
   void LeaveBehind(const snap_match::Behind& behind, std::uint32_t decided);
   void ForgetOldestAhead(int cost);
   void ForgetAhead();
@@ -100,7 +99,6 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
   // So many of the last requests, up to kInStep, got a whole frame with their own id.
   static constexpr int kInStep = 2;
   int inStep_ = kInStep;
-  bool lookedAhead_ = false;  // the one outcome kept came by a look after the last request
   // Every snap up to this id has left the board: a call found nothing outstanding after it was
   // queued.
   std::optional<std::uint32_t> settled_;
