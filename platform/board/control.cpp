@@ -79,6 +79,14 @@ bool BoardControl::WaitForEventListener(int timeoutMs) {
   return board_->snaps.WaitForListener(timeoutMs);
 }
 
+void BoardControl::HoldWait(int passing) { board_->snaps.HoldWait(passing); }
+
+bool BoardControl::WaitForHeldWait(int timeoutMs) {
+  return board_->snaps.WaitForHeldWait(timeoutMs);
+}
+
+void BoardControl::ReleaseWait() { board_->snaps.ReleaseWait(); }
+
 bool BoardControl::IsOpen() const { return board_->IsClaimed(); }
 
 int BoardControl::QueuedSnaps() const { return board_->snaps.Count(); }

@@ -104,6 +104,11 @@ class QX_EXPORT BoardControl {
   // False when it has not happened in time.
   [[nodiscard]] bool WaitForSnaps(int count, int timeoutMs = kPatienceMs);  // at least so many
   [[nodiscard]] bool WaitForEventListener(int timeoutMs = kPatienceMs);
+  // Lets `passing` more waits for a snap take effect, and holds the next one before it does until
+  // ReleaseWait. Meanwhile snaps are queued, start and end as without it.
+  void HoldWait(int passing = 0);
+  [[nodiscard]] bool WaitForHeldWait(int timeoutMs = kPatienceMs);
+  void ReleaseWait();
 
   bool IsOpen() const;             // for capturing
   int QueuedSnaps() const;         // neither delivered nor aborted

@@ -187,6 +187,12 @@ int SnapQueue::FirstNotLost() {
 
 int SnapQueue::Wait(int timeoutMs, SdkSnapInfo& info, std::uint64_t* given) {
   Lock lock(mutex_);
+  if (passing_ && (*passing_)-- == 0) {
+    passing_.reset();
+    held_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !held_; });
+  }
   const auto aborted = [&, flushes = flushes_] { return count_ == 0 || flushes_ != flushes; };
   const auto ended = [&] { return FirstNotLost() < started_ - (Stalled() ? 1 : 0); };
   const bool done = WaitUntil(lock, timeoutMs, [&] { return aborted() || ended(); });
@@ -294,6 +300,24 @@ int SnapQueue::Count() {
 bool SnapQueue::WaitForCount(int count, int timeoutMs) {
   Lock lock(mutex_);
   return WaitUntil(lock, timeoutMs, [&] { return count_ >= count; });
+}
+
+void SnapQueue::HoldWait(int passing) {
+  const Lock lock(mutex_);
+  passing_ = passing;
+}
+
+bool SnapQueue::WaitForHeldWait(int timeoutMs) {
+  Lock lock(mutex_);
+  return WaitUntil(lock, timeoutMs, [&] { return held_; });
+}
+
+void SnapQueue::ReleaseWait() {
+  {
+    const Lock lock(mutex_);
+    held_ = false;
+  }
+  changed_.notify_all();
 }
 
 bool SnapQueue::WaitForListener(int timeoutMs) {

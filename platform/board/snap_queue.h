@@ -77,6 +77,9 @@ class SnapQueue {
   int Count();
   bool WaitForCount(int count, int timeoutMs);
   bool WaitForListener(int timeoutMs);
+  void HoldWait(int passing);
+  bool WaitForHeldWait(int timeoutMs);
+  void ReleaseWait();
 
  private:
   using Lock = std::unique_lock<std::mutex>;
@@ -147,6 +150,8 @@ class SnapQueue {
   std::optional<std::uint64_t> frameStarts_;  // not taken yet; nothing while nobody listens
   std::uint64_t eventResets_ = 0;
   std::deque<FrameFault> faults_;
+  std::optional<int> passing_;  // waits that pass before one is held
+  bool held_ = false;
 };
 
 }  // namespace qx::board

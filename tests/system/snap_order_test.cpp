@@ -96,6 +96,18 @@ class SnapOrder : public SystemTest {
     constexpr const char* kNames[] = {"OK", "Timeout", "Error", "Aborted", "Incomplete"};
     return result >= 0 && result < std::ssize(kNames) ? kNames[result] : std::to_string(result);
   }
+  // Sixteen requests, time-out 2 s, and pictures whose n-th shows 10 * (n + 1), of which two plain
+  // frames show the first two.
+  void PrepareQueued() {
+    Open("OD0001");
+    Set({{"System/RequestCount", "16"}, {"Camera/ImageRequestTimeout_ms", "2000"}});
+    std::vector<board::Picture> pictures;
+    for (int n = 0; n < 16; ++n) {
+      pictures.push_back(board::PaintPicture(4, 4, 8, [n](int, int) { return 10 * (n + 1); }));
+    }
+    Board().SetPictures(std::move(pictures));
+    for (int n = 0; n < 2; ++n) EXPECT_EQ(Shown(Grab(), kHeight), n);
+  }
   // The same for pictures whose n-th shows 10 * (n + 1).
   static int Shown(const host::Frame& frame, int lines) {
     const int shade = ShownFrame(frame, lines);
@@ -568,6 +580,90 @@ TEST_F(SnapOrder, EveryOutcomeIsMatchedToItsOwnSnap) {
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(NextFrame().IsOk());
     ExpectInStep(Board().TakeCalls(), 4);
   }
+}
+
+// A look that finds nothing queued tells that every snap started by then has left the board, so
+// no outcome that comes later is any of theirs. Two lost, one numbered one ahead and one two behind
+// are all seen while deciding request 0, and the board has nothing queued after them; a cut frame
+// and one more two behind come only then. The outcome with request 1's id, snap 3's, is not its
+// own.
+TEST_F(SnapOrder, WhatALookAtTheBoardToldIsKeptForLaterRequests) {
+  PrepareQueued();
+  PlantAll(Board(), "L,L,A1,B2,C144,B2");
+  // The first wait takes effect once the four snaps have ended; request 0 then looks twice, and
+  // request 1's first look waits until two more snaps have ended.
+  Board().HoldWait();
+  for (int i = 0; i < 4; ++i) Device().Request();
+  ASSERT_TRUE(Board().WaitForHeldWait());
+  ASSERT_TRUE(Board().WaitForSnaps(4));
+  Board().HoldWait(2);
+  Board().ReleaseWait();
+  std::vector<host::Frame> frames;
+  frames.push_back(NextFrame());
+  ASSERT_TRUE(Board().WaitForHeldWait());
+  for (int i = 0; i < 2; ++i) Device().Request();
+  ASSERT_TRUE(Board().WaitForSnaps(2));
+  Board().ReleaseWait();
+  for (int i = 0; i < 4; ++i) Device().Request();
+
+  for (int i = 1; i < 10; ++i) frames.push_back(NextFrame());
+  // A lost snap's request is aborted; a misnumbered one's may be delivered with its own frame.
+  const struct {
+    host::RequestResult result;
+    std::optional<host::RequestResult> orResult;
+    int lines = kHeight;
+  } expected[] = {{host::kResultAborted},
+                  {host::kResultAborted},
+                  {host::kResultAborted, host::kResultOk},
+                  {host::kResultAborted, host::kResultOk},
+                  {host::kResultIncomplete, {}, 144},
+                  {host::kResultAborted, host::kResultOk}};
+  for (int i = 0; i < 10; ++i) {
+    const host::RequestResult result = frames[i].Result();
+    const auto& [own, orOwn, lines] = i < std::ssize(expected) ? expected[i] : expected[2];
+    if (i >= std::ssize(expected)) {
+      EXPECT_EQ(ResultName(result), "OK") << "request " << i;
+    } else if (result != orOwn) {
+      EXPECT_EQ(ResultName(result), ResultName(own)) << "request " << i;
+    }
+    // The n-th picture is the n-th request's, as the two plain frames before showed the first two.
+    if (frames[i].HasImage()) {
+      EXPECT_EQ(Shown(frames[i], lines), i) << "request " << i;
+    }
+  }
+  EXPECT_EQ(Board().QueuedSnaps(), 0);
+}
+
+// Two lost and three numbered one behind, all ended before request 0's first wait, which with the
+// looks after it finds the board with nothing queued. The last snap that left ended with the last
+// outcome, so the request of the one before it is not given that outcome, and the requests after
+// come back in step.
+TEST_F(SnapOrder, ALookThatFoundNothingQueuedLeavesCaptureInStep) {
+  PrepareQueued();
+  PlantAll(Board(), "L,L,B1,B1,B1");
+  Board().HoldWait();
+  for (int i = 0; i < 5; ++i) Device().Request();
+  ASSERT_TRUE(Board().WaitForHeldWait());
+  ASSERT_TRUE(Board().WaitForSnaps(5));
+  // Plain snaps are queued and ended while the first look after those of request 0 waits.
+  Board().HoldWait(3);
+  Board().ReleaseWait();
+  ASSERT_TRUE(Board().WaitForHeldWait());
+  for (int i = 5; i < 11; ++i) Device().Request();
+  ASSERT_TRUE(Board().WaitForSnaps(6));
+  Board().ReleaseWait();
+  std::vector<host::Frame> frames;
+  for (int i = 0; i < 11; ++i) frames.push_back(NextFrame());
+  // Request 0's snap was lost, and 3's and 4's are lost or misnumbered by any story with no more
+  // faults; 1's and 2's are told as well by a story with fewer.
+  for (const int i : {0, 3, 4}) {
+    EXPECT_EQ(ResultName(frames[i].Result()), "Aborted") << "request " << i;
+  }
+  for (int i = 5; i < 11; ++i) {
+    EXPECT_TRUE(frames[i].IsOk()) << "request " << i;
+    EXPECT_EQ(Shown(frames[i], kHeight), i) << "request " << i;
+  }
+  EXPECT_EQ(Board().QueuedSnaps(), 0);
 }
 
 // A camera that paces its frames, and an application that queues every request again as it comes

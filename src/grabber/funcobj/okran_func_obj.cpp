@@ -200,7 +200,6 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
   std::erase_if(named_,
                 [own](const SnapOutcome& named) { return Offset(named.info.snapId, own) < 0; });
   bool rematched = false;
-  bool looked = false;  // at the board, after an outcome with this request's id
   // What the look after the last request took from the board, where this request's wait would
   // have found it first, is told as that wait would be.
   std::optional<SnapOutcome> came;
@@ -211,11 +210,6 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
     behind_.assign(1, 0);
   }
   for (bool mustWait = false;;) {
-    // A snap ends once: of the outcomes with a timed-out snap's id, only the first may be its own.
-    while (!ahead_.empty() && IsStray(ahead_.front().info.snapId)) {
-      ForgetStray(ahead_.front().info.snapId);
-      ForgetOldestAhead(0);
-    }
     if (came || ahead_.empty() || mustWait) {
       SnapOutcome outcome = came ? *std::exchange(came, std::nullopt) : wait();
       if (outcome.noneOutstanding) return kSdkWaitAborted;
@@ -241,7 +235,8 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
             continue;  // wait on for this request's own, within what is left of its time-out
         }
       }
-      if (ahead_.empty() && outcome.info.snapId == own) {
+      if (ahead_.empty() && outcome.info.snapId == own && !HadLeft(outcome, own) &&
+          !NextHasLeft(own)) {
         std::optional<SnapOutcome> next;
         int onBoard = 0;  // of this request's snap and the later ones, before the look
         if (MayBeLaterSnaps(outcome, own)) {
@@ -255,14 +250,20 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
             next && !next->noneOutstanding && !next->arrived && next->result == kSdkTimeout;
         // Nothing queued tells that a later snap has left only where the board had one.
         const bool nothingLater = next && next->noneOutstanding && onBoard < 2;
-        if (!next || nothingLater || (timedOut && !TellsNextSnapLeft(*next, own))) {
+        // A later snap's outcome: the next request's wait would have found it first.
+        const bool laterEnded = next && !next->noneOutstanding && !timedOut &&
+                                Offset(next->info.snapId, own) > 0;
+        if (!next || nothingLater || laterEnded || (timedOut && !TellsNextSnapLeft(*next, own))) {
           ForgetStrays();  // once a later snap has ended, no earlier one can
+          if (laterEnded) {
+            TakeAhead(std::move(*next));
+            lookedAhead_ = true;
+          }
           return Deliver(request, data, outcome);
         }
         // For the matching, with what the look found.
         TakeAhead(std::move(outcome));
         if (!timedOut && !next->noneOutstanding) TakeAhead(std::move(*next));
-        looked = true;
         continue;
       }
       TakeAhead(std::move(outcome));
@@ -270,11 +271,6 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
       continue;
     }
 
-    if (const std::optional<SnapOutcome> next = TakeNextIfOwn(request)) {
-      ForgetStrays();
-      lookedAhead_ = looked && ahead_.size() == 1;
-      return Deliver(request, data, *next);
-    }
     const snap_match::Decision decision = Match(request);
     if (decision.verdict == snap_match::Verdict::kWait) {
       mustWait = true;  // this request's snap has not ended yet
@@ -321,6 +317,18 @@ bool COkranFuncObj::SurelyQueued(const SdkSnapInfo& timeOut) {
   return timeOut.lineCount > 0 || timeOut.timeStampUs == 0;
 }
 
+// An outcome taken after this request's snap had left the board is another snap's, whatever id it
+// carries.
+bool COkranFuncObj::HadLeft(const SnapOutcome& outcome, std::uint32_t own) {
+  return outcome.settled && Offset(*outcome.settled, own) >= 0;
+}
+
+// Once the next snap has left the board as well, which of the outcomes taken before is whose is
+// for the matching: the last snap that left ended with one of them.
+bool COkranFuncObj::NextHasLeft(std::uint32_t own) const {
+  return settled_ && Offset(*settled_, own) > 0;
+}
+
 // A whole frame with this request's id may be the next snap's, numbered one behind, after this
 // request's own was lost, but only where a later snap had been started when it came. A look at the
 // board, which costs no wait, tells: the next snap is still queued unless it has ended, or left
@@ -329,45 +337,6 @@ bool COkranFuncObj::SurelyQueued(const SdkSnapInfo& timeOut) {
 bool COkranFuncObj::MayBeLaterSnaps(const SnapOutcome& outcome, std::uint32_t own) const {
   if (!outcome.arrived || outcome.result != kSdkOk) return false;
   return Offset(startedSnaps_.Newest(own), own) > 0;
-}
-
-// Once every match has the same outcomes behind, the next one, if it has this request's id, is
-// its own as soon as what follows it on the board is a later snap's: then its own snap cannot
-// still be queued behind it. A snap still queued must be the next one, or a snap between was lost
-// without a later one ending. So capture leaves the matching once the board is back in step.
-auto COkranFuncObj::TakeNextIfOwn(const CProcHead& request) -> std::optional<SnapOutcome> {
-  const std::uint32_t own = SnapIdOf(request);
-  const auto later = [own](std::uint32_t id) { return Offset(id, own) > 0; };
-  const auto finite = [](int cost) { return cost < snap_match::kNever; };
-  for (;;) {
-    if (std::ranges::count_if(behind_, finite) != 1) return std::nullopt;
-    const auto next = std::ranges::find_if(behind_, finite) - behind_.begin();
-    if (next == std::ssize(ahead_) || ahead_[next].info.snapId != own) return std::nullopt;
-    if (next + 1 == std::ssize(ahead_)) {
-      SnapOutcome following = AwaitOutcome(request, std::nullopt);
-      // With nothing queued, a later snap may be on its way to the board: for the matching.
-      if (following.noneOutstanding) return std::nullopt;
-      // A frame whose result word is the time-out code has ended all the same.
-      if (following.arrived || following.result != kSdkTimeout) {
-        TakeAhead(std::move(following));
-        continue;
-      }
-      // A lost snap leaves the queue only when a later one ends: a snap queued further on than
-      // the next tells that one of the two was lost, which is for the matching.
-      if (Offset(following.info.snapId, own) != 1) {
-        return std::nullopt;
-      }
-    } else if (!std::all_of(
-                   ahead_.begin() + next + 1, ahead_.end(),
-                   [&](const SnapOutcome& outcome) { return later(outcome.info.snapId); })) {
-      return std::nullopt;  // one that comes twice or goes back: for the matching
-    }
-    const SnapOutcome taken = ahead_[next];
-    EraseAhead(next + 1);
-    behind_.assign(ahead_.size() + 1, snap_match::kNever);
-    behind_.front() = 0;  // the rest is to come
-    return taken;
-  }
 }
 
 // What the matches of the decided request leave for the next. Of the outcomes that are behind in
@@ -398,6 +367,7 @@ void COkranFuncObj::ForgetAhead() {
 // one are noted, as that request's snap may be the one that ended so.
 void COkranFuncObj::EraseAhead(std::ptrdiff_t count) {
   for (const SnapOutcome& outcome : std::span(ahead_).first(count)) {
+    ForgetStray(outcome.info.snapId);  // a snap ends once
     if (Offset(outcome.info.snapId, deciding_) < 0) continue;
     if (named_.size() == named_.capacity()) named_.erase(named_.begin());
     named_.push_back(outcome);
@@ -468,8 +438,7 @@ snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
       if (startedSnaps_.Count(own) > startedBefore && startedSnaps_.AwaitQueued(kStartPatience)) {
         continue;
       }
-      seen.settled = startedBefore;  // nothing is queued: those have all ended or were lost
-      break;
+      break;  // nothing is queued: those have all ended or were lost
     }
     if (!next.arrived && next.result == kSdkTimeout) {
       seen.pending = offset(next.info.snapId);
@@ -485,27 +454,41 @@ snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
     const SnapOutcome& outcome = ahead_[i];
     outcomes[i] = {.id = offset(outcome.info.snapId),
                    .report = ReportOf(outcome.result, outcome.arrived),
-                   .newestStarted = offset(outcome.newestStarted)};
+                   .newestStarted = offset(outcome.newestStarted),
+                   .settled = outcome.settled ? offset(*outcome.settled) : snap_match::kNoneLeft};
   }
   std::array<int, StartedSnaps::kCapacity> started;
   seen.outcomes = std::span(outcomes).first(ahead_.size());
   seen.behind = behind_;
   seen.started = std::span(started).first(startedSnaps_.From(own, started));
+  seen.settled = settled_ ? offset(*settled_) : snap_match::kNoneLeft;
   seen.earlierMayEnd = !strays_.empty();
+  std::array<int, kSdkMaxQueuedSnaps> strays;
+  for (std::size_t i = 0; i < strays_.size() && i < strays.size(); ++i) {
+    strays[i] = offset(strays_[i]);
+  }
+  seen.strays = std::span(strays).first(std::min(strays_.size(), strays.size()));
   return snap_match::Decide(seen);
 }
 
 // One wait on the board; without a time-out, only a look. A record that the board leaves as it is
-// tells of this request's snap.
+// tells of this request's snap. A look that finds nothing outstanding tells that every snap the
+// board had before has left it, which is kept for the outcomes that come after. (A wait that finds
+// none ends its request at once; it is not asked, so that a wait in step costs nothing more.)
 auto COkranFuncObj::AwaitOutcome(const CProcHead& request, std::optional<int> timeout_ms)
     -> SnapOutcome {
-  SnapOutcome outcome{.info = {.snapId = SnapIdOf(request)}};
+  const std::optional<std::uint32_t> queued =
+      timeout_ms ? std::nullopt : startedSnaps_.NewestQueued();
+  SnapOutcome outcome{.info = {.snapId = SnapIdOf(request)}, .settled = settled_};
   outcome.result = timeout_ms ? sdk_.WaitForSnap(*timeout_ms, outcome.info, &outcome.arrived)
                               : sdk_.PollSnap(outcome.info, &outcome.arrived);
   // A wait that ends the oldest snap with that code tells of it in the record, as any failed wait
   // does; one that had nothing to wait for leaves the record as it is.
   outcome.noneOutstanding = outcome.result == kSdkWaitAborted &&
                             outcome.info.result != static_cast<std::uint16_t>(kSdkWaitAborted);
+  if (outcome.noneOutstanding && queued && (!settled_ || Offset(*queued, *settled_) > 0)) {
+    settled_ = queued;
+  }
   return outcome;
 }
 

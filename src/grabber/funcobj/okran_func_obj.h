@@ -64,7 +64,8 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
   bool MayBeLaterSnaps(const SnapOutcome& outcome, std::uint32_t own) const;
   static bool TellsNextSnapLeft(const SnapOutcome& timeOut, std::uint32_t own);
   static bool SurelyQueued(const SdkSnapInfo& timeOut);
-  std::optional<SnapOutcome> TakeNextIfOwn(const CProcHead& request);
+  static bool HadLeft(const SnapOutcome& outcome, std::uint32_t own);
+  bool NextHasLeft(std::uint32_t own) const;
   void LeaveBehind(const snap_match::Behind& behind, std::uint32_t decided);
   void ForgetOldestAhead(int cost);
   void ForgetAhead();
@@ -97,6 +98,9 @@ class COkranFuncObj : public CqxSDKGrabberFuncObj {
   std::optional<std::optional<int>> keptLines_;
   std::uint32_t deciding_ = 0;
   bool lookedAhead_ = false;  // the one outcome kept came by a look after the last request
+  // Every snap up to this id has left the board: a call found nothing outstanding after it was
+  // queued.
+  std::optional<std::uint32_t> settled_;
 
   std::mutex eventThreadMutex_;  // any thread may start or stop it
   CThread eventThread_;

@@ -49,6 +49,8 @@ class CqxSDKGrabberFuncObj : public CGrabberFuncObj {
     SdkSnapInfo info{};
     std::optional<int> lines;         // of an incomplete frame taken ahead, as the board told then
     std::uint32_t newestStarted = 0;  // id of the last snap that the board may have had by then
+    // Every snap up to this id had left the board before it was taken, so it is none of theirs.
+    std::optional<std::uint32_t> settled;
     // With kSdkWaitAborted: no snap was outstanding. Otherwise that code ended the oldest snap.
     bool noneOutstanding = false;
   };
@@ -63,7 +65,8 @@ class CqxSDKGrabberFuncObj : public CGrabberFuncObj {
   SnapOwner CheckForIDOverruns(CProcHead& request);
 
   // A snap that may still end, although its request has been finished: after an abort that may
-  // come too late, or when the board's order leaves it open. Its outcome is dropped when it comes.
+  // come too late, or when the board's order leaves it open. The matching may take the first
+  // outcome with its id for its end, at no cost.
   void NoteStray(std::uint32_t snapId);
   bool IsStray(std::uint32_t snapId) const;
   // Once a later snap has ended, no earlier one can.

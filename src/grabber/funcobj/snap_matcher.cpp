@@ -13,7 +13,8 @@ constexpr int kMaxStarted = 64;
 // outcome that no snap explains.
 class Matcher {
  public:
-  explicit Matcher(const Seen& seen)
+  // Without `weighLeft`, what had left the board before an outcome was taken binds no match.
+  Matcher(const Seen& seen, bool weighLeft)
       : seen_(seen),
         outcomes_(std::min<int>(std::ssize(seen.outcomes), kMaxOutcomes)),
         started_(std::min<int>(std::ssize(seen.started), kMaxStarted)) {
@@ -23,16 +24,26 @@ class Matcher {
                               seen.started.begin());
     };
     for (int j = 0; j < outcomes_; ++j) limit_[j] = startedBy(seen.outcomes[j].newestStarted);
+    // Those that had left the board before an outcome was taken are none of its, and the last of
+    // them ended with an outcome taken before it: a lost snap leaves only when a later one ends.
+    if (weighLeft) {
+      for (int j = 0; j < outcomes_; ++j) left_[j] = startedBy(seen.outcomes[j].settled);
+      left_[outcomes_] = startedBy(seen.settled);
+    }
     // An outcome that no started snap explains is an earlier snap's, which ended after its request
     // was decided: only where one may still end, as a snap ends once. One that is not whole
     // carries its own snap's id, so it is that only when its id is not among them.
     for (int j = 0; j < outcomes_; ++j) {
-      const bool own =
-          std::ranges::binary_search(seen.started.first(started_), seen.outcomes[j].id);
+      const int id = seen.outcomes[j].id;
+      const bool own = std::ranges::binary_search(seen.started.first(started_), id);
       const bool droppable =
           seen.earlierMayEnd && (seen.outcomes[j].report == Report::kWhole || !own);
-      dropped_[j + 1] = dropped_[j] + (droppable ? 1 : 0);
-      undroppable_[j + 1] = undroppable_[j] + (droppable ? 0 : 1);
+      // A snap ends once: only the first outcome with a stray's id may be its late end.
+      const bool stray = std::ranges::find(seen.strays, id) != seen.strays.end() &&
+                         std::none_of(seen.outcomes.begin(), seen.outcomes.begin() + j,
+                                      [id](const Outcome& earlier) { return earlier.id == id; });
+      dropped_[j + 1] = dropped_[j] + (droppable && !stray ? 1 : 0);
+      undroppable_[j + 1] = undroppable_[j] + (droppable || stray ? 0 : 1);
     }
     pendingLimit_ = startedBy(seen.newestStarted);
     pendingStarted_ =
@@ -41,6 +52,12 @@ class Matcher {
     for (int j = outcomes_ - 1; j >= 0; --j) {
       for (int q = 0; q < started_; ++q) rest_[j][q] = Rest(j, q);
     }
+  }
+
+  bool Matches() const {
+    bool any = false;
+    ForEachWay([&](const Way& way) { any |= way.cost < kNever; });
+    return any;
   }
 
   Decision Decide() const {
@@ -95,6 +112,7 @@ class Matcher {
       for (int d = b; d <= outcomes_; ++d) {
         const int before = seen_.behind[b] + Dropped(b, d);
         if (before >= kNever) break;
+        if (left_[d] > 0) break;  // what had left needed an outcome before
         if (d < outcomes_) {
           for (int q = 0; q < limit_[d]; ++q) {
             visit(Way{before + q + Misnumbered(d, q) + rest_[d][q], b, d, q});
@@ -117,7 +135,7 @@ class Matcher {
     const bool hasOutcome = way.dropped < outcomes_;
     if (way.position != 0) {
       // Its snap was lost, or nothing concerns it yet.
-      const bool open = way.position < 0 && seen_.settled == 0;
+      const bool open = way.position < 0 && left_[outcomes_] == 0;
       candidate.verdict = open ? Verdict::kWait : Verdict::kAbort;
     } else if (!hasOutcome) {
       candidate.verdict = Verdict::kWait;  // the pending snap is its own
@@ -142,7 +160,7 @@ class Matcher {
       if (way.cost != best) return;
       const bool hasOutcome = way.dropped < outcomes_;
       if (way.position == 0 && !hasOutcome) return;  // it waits
-      if (way.position < 0 && seen_.settled == 0) return;
+      if (way.position < 0 && left_[outcomes_] == 0) return;
       const int before = seen_.behind[way.behind] + Dropped(way.behind, way.dropped);
       if (way.position == 0) {
         const int at = way.dropped + 1;
@@ -207,18 +225,20 @@ class Matcher {
 
   // The snaps after position `last` that have left the board without an outcome, when nothing is
   // queued: none can, as a lost snap stays queued until a later one ends.
-  int SettledAfter(int last) const { return seen_.settled - 1 - last > 0 ? kNever : 0; }
+  int SettledAfter(int last) const { return left_[outcomes_] - 1 - last > 0 ? kNever : 0; }
 
   // What the outcomes after `outcome` cost at least, with `outcome` at `position`.
   int Rest(int outcome, int position) const {
     int least = kNever;
     if (outcome + 1 < outcomes_) {
-      for (int q = position + 1; q < limit_[outcome + 1]; ++q) {
+      if (position < left_[outcome + 1] - 1) return kNever;
+      for (int q = std::max(position + 1, left_[outcome + 1]); q < limit_[outcome + 1]; ++q) {
         least =
             std::min(least, q - position - 1 + Misnumbered(outcome + 1, q) + rest_[outcome + 1][q]);
       }
     } else if (seen_.pending) {
-      for (int q = position + 1; q < pendingLimit_; ++q) {
+      if (position < left_[outcomes_] - 1) return kNever;
+      for (int q = std::max(position + 1, left_[outcomes_]); q < pendingLimit_; ++q) {
         if (const int mismatch = PendingCost(position, q); mismatch < kNever) {
           least = std::min(least, q - position - 1 + mismatch);
         }
@@ -233,6 +253,8 @@ class Matcher {
   int outcomes_;
   int started_;
   std::array<int, kMaxOutcomes> limit_{};  // of each outcome's positions
+  // Of each outcome's positions, and then of the pending snap's, the first: those before had left.
+  std::array<int, kMaxOutcomes + 1> left_{};
   // Of the first so many outcomes: how many dropping costs, and how many cannot be dropped.
   std::array<int, kMaxOutcomes + 1> dropped_{};
   std::array<int, kMaxOutcomes + 1> undroppable_{};
@@ -243,6 +265,13 @@ class Matcher {
 
 }  // namespace
 
-Decision Decide(const Seen& seen) { return Matcher(seen).Decide(); }
+// Requests decided before may have been given outcomes that what had left the board rules out for
+// them, as each is decided by what the board had told by then: the matches are then weighed without
+// it, rather than none being left for any request after.
+Decision Decide(const Seen& seen) {
+  const Matcher weighed(seen, true);
+  if (weighed.Matches()) return weighed.Decide();
+  return Matcher(seen, false).Decide();
+}
 
 }  // namespace qx::snap_match

@@ -9,7 +9,11 @@
 // The requests are decided one after the other, and what the matches of the earlier ones cost is
 // carried over to the later ones, so that a request's decision weighs the board's whole story.
 //
-// Only matches that the board's rules allow are weighed; docs/architecture.md lists them.
+// Only matches that the board's rules allow are weighed; docs/architecture.md lists them. Besides
+// the outcomes and the snap queued next, what the board told before is weighed: up to which snap
+// all had left it, and which snaps of decided requests may still end. The story without a fault
+// needs no matching: while nothing else is kept and the next snap is not known to have left, the
+// caller takes an outcome with the request's own id as it comes.
 //
 // A pure function of what the image generator has seen; it touches no board.
 #pragma once
@@ -23,6 +27,7 @@ namespace qx::snap_match {
 
 inline constexpr int kMaxOutcomes = 64;
 inline constexpr int kNever = std::numeric_limits<int>::max() / 4;  // a cost no match has
+inline constexpr int kNoneLeft = std::numeric_limits<int>::min();   // an id before any snap
 
 // How much an outcome reports, from least to most.
 enum class Report { kFailed, kIncomplete, kWhole };
@@ -31,7 +36,8 @@ enum class Report { kFailed, kIncomplete, kWhole };
 struct Outcome {
   int id = 0;
   Report report = Report::kWhole;
-  int newestStarted = 0;  // id of the last snap that may have been started when it was taken
+  int newestStarted = 0;    // id of the last snap that may have been started when it was taken
+  int settled = kNoneLeft;  // every snap up to this id had left the board before it was taken
 };
 
 // For each count of the first outcomes, what it costs at least that earlier requests' snaps had
@@ -47,8 +53,11 @@ struct Seen {
   // Its time-out told of lines, or of a snap not started yet: it is queued, not one whose wait
   // failed with the code of a time-out.
   bool pendingQueued = false;
-  int settled = 0;            // so many of `started` have ended or were lost
+  int settled = kNoneLeft;    // every snap up to this id has left the board
   bool earlierMayEnd = true;  // a snap of a request decided before may still end
+  // Ids of the snaps of requests decided before that may still end: the first outcome with one of
+  // them is that snap's own as likely as not, and explaining it so costs nothing.
+  std::span<const int> strays;
 };
 
 enum class Verdict {

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 
 #include "qx/board_sdk.h"
@@ -62,6 +63,13 @@ class StartedSnaps {
   std::uint32_t Newest(std::uint32_t otherwise) const {
     const std::lock_guard lock(mutex_);
     return added_ == 0 ? otherwise : ids_[(added_ - 1) % kCapacity];
+  }
+
+  // The last that the board surely had, if any.
+  std::optional<std::uint32_t> NewestQueued() const {
+    const std::lock_guard lock(mutex_);
+    if (queued_ == 0) return std::nullopt;
+    return ids_[(queued_ - 1) % kCapacity];
   }
 
   // How many of those the board surely had.
