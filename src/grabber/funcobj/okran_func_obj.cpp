@@ -251,8 +251,8 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
         // Nothing queued tells that a later snap has left only where the board had one.
         const bool nothingLater = next && next->noneOutstanding && onBoard < 2;
         // A later snap's outcome: the next request's wait would have found it first.
-        const bool laterEnded = next && !next->noneOutstanding && !timedOut &&
-                                Offset(next->info.snapId, own) > 0;
+        const bool laterEnded =
+            next && !next->noneOutstanding && !timedOut && Offset(next->info.snapId, own) > 0;
         if (!next || nothingLater || laterEnded || (timedOut && !TellsNextSnapLeft(*next, own))) {
           ForgetStrays();  // once a later snap has ended, no earlier one can
           if (laterEnded) {
