@@ -489,6 +489,14 @@ auto COkranFuncObj::AwaitOutcome(const CProcHead& request, std::optional<int> ti
   if (outcome.noneOutstanding && queued && (!settled_ || Offset(*queued, *settled_) > 0)) {
     settled_ = queued;
   }
+  // A time-out names the oldest queued snap, which has not ended, nor has any after it: none of
+  // the outcomes kept is theirs.
+  if (!outcome.arrived && outcome.result == kSdkTimeout) {
+    const std::uint32_t before = outcome.info.snapId - 1;
+    for (SnapOutcome& kept : ahead_) {
+      if (Offset(kept.newestStarted, before) > 0) kept.newestStarted = before;
+    }
+  }
   return outcome;
 }
 
