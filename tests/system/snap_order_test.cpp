@@ -666,6 +666,42 @@ TEST_F(SnapOrder, ALookThatFoundNothingQueuedLeavesCaptureInStep) {
   EXPECT_EQ(Board().QueuedSnaps(), 0);
 }
 
+// Three ahead, two plain, a lost one and one whose wait fails with the code of a time-out. Request
+// 0's looks end on a time-out that names the lost snap, still queued, so neither it nor any later
+// snap had ended with the outcomes taken before; request 2's first look comes only once the failed
+// snap has let the lost one leave, and names the failed one. The outcome with request 2's id is its
+// own: the lost snap could not have brought it.
+TEST_F(SnapOrder, WhatATimeOutToldIsKeptForLaterRequests) {
+  PrepareQueued();
+  PlantAll(Board(), "A3,P,P,L,F55");
+  Board().HoldWait();
+  for (int i = 0; i < 4; ++i) Device().Request();
+  ASSERT_TRUE(Board().WaitForHeldWait());
+  ASSERT_TRUE(Board().WaitForSnaps(4));
+  // Request 0 waits and looks three times, request 1 looks once, and request 2's look is held.
+  Board().HoldWait(4);
+  Board().ReleaseWait();
+  std::vector<host::Frame> frames;
+  for (int i = 0; i < 2; ++i) frames.push_back(NextFrame());
+  ASSERT_TRUE(Board().WaitForHeldWait());
+  for (int i = 4; i < 8; ++i) Device().Request();
+  ASSERT_TRUE(Board().WaitForSnaps(4));
+  Board().ReleaseWait();
+  for (int i = 2; i < 8; ++i) frames.push_back(NextFrame());
+
+  if (!frames[0].IsOk()) {
+    EXPECT_EQ(ResultName(frames[0].Result()), "Aborted") << "request 0";
+  }
+  EXPECT_THAT(ResultName(frames[3].Result()), testing::AnyOf("Aborted", "Timeout")) << "request 3";
+  EXPECT_EQ(ResultName(frames[4].Result()), "Timeout") << "request 4";
+  // The n-th picture is shown by the n-th snap that wrote one.
+  for (const auto& [request, picture] : {std::pair{1, 3}, {2, 4}, {5, 5}, {6, 6}, {7, 7}}) {
+    EXPECT_TRUE(frames[request].IsOk()) << "request " << request;
+    EXPECT_EQ(Shown(frames[request], kHeight), picture) << "request " << request;
+  }
+  EXPECT_EQ(Board().QueuedSnaps(), 0);
+}
+
 // A camera that paces its frames, and an application that queues every request again as it comes
 // back. A run of lost snaps, alone or before a stall, costs only its own requests; every whole
 // frame is OK with its own picture, and capture stays in step with the board.
