@@ -11,7 +11,8 @@
 //
 // Only matches that the board's rules allow are weighed; docs/architecture.md lists them. Besides
 // the outcomes and the snap queued next, what the board told before is weighed: up to which snap
-// all had left it, and which snaps of decided requests may still end. The story without a fault
+// all had left it, which snaps had not ended yet when each outcome was taken (an outcome's newest
+// started snap), and which snaps of decided requests may still end. The story without a fault
 // needs no matching: while nothing else is kept and the next snap is not known to have left, the
 // caller takes an outcome with the request's own id as it comes.
 //
