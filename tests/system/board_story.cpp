@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -347,6 +348,7 @@ bool StepsOf(const std::vector<board::RecordedCall>& record, std::vector<Step>& 
   struct Push {
     std::uint32_t id;
     std::size_t record;
+    std::size_t named;
   };
   std::vector<Push> pushes;
   struct Call {
@@ -355,6 +357,7 @@ bool StepsOf(const std::vector<board::RecordedCall>& record, std::vector<Step>& 
   };
   std::vector<Call> calls;
   std::optional<std::uint32_t> id;
+  std::size_t named = 0;
   std::optional<std::uint64_t> base;
   for (std::size_t r = 0; r < record.size(); ++r) {
     const board::RecordedCall& call = record[r];
@@ -365,9 +368,10 @@ bool StepsOf(const std::vector<board::RecordedCall>& record, std::vector<Step>& 
       const std::optional<int> value = NumberIn(call.text, at);
       if (!value) return false;
       id = static_cast<std::uint32_t>(*value);
+      named = r;
     } else if (name == "Snap") {
       if (!id) return false;
-      pushes.push_back({*id, r});
+      pushes.push_back({*id, r, named});
     } else if (name == "WaitForSnap" || name == "AbortSnap") {
       if (!call.effect) return false;
       Step step{.record = r};
@@ -400,16 +404,78 @@ bool StepsOf(const std::vector<board::RecordedCall>& record, std::vector<Step>& 
   for (const Call& call : calls) {
     if (call.given < pushed || call.given > pushes.size()) return false;
     for (; pushed < call.given; ++pushed) {
-      steps.push_back(
-          {.kind = Step::kPush, .id = pushes[pushed].id, .record = pushes[pushed].record});
+      steps.push_back({.kind = Step::kPush,
+                       .id = pushes[pushed].id,
+                       .record = pushes[pushed].record,
+                       .named = pushes[pushed].named});
     }
     steps.push_back(call.step);
   }
   for (; pushed < pushes.size(); ++pushed) {
-    steps.push_back(
-        {.kind = Step::kPush, .id = pushes[pushed].id, .record = pushes[pushed].record});
+    steps.push_back({.kind = Step::kPush,
+                     .id = pushes[pushed].id,
+                     .record = pushes[pushed].record,
+                     .named = pushes[pushed].named});
   }
   return true;
+}
+
+std::vector<std::vector<std::size_t>> OtherOrders(const std::vector<Step>& steps,
+                                                  std::size_t most) {
+  // The calls, by their places among the steps, and where in the record each one's next is.
+  std::vector<std::size_t> calls;
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    if (steps[s].kind != Step::kPush) calls.push_back(s);
+  }
+  std::vector<std::size_t> nextCall(calls.size(), SIZE_MAX);
+  for (std::size_t c = 0; c < calls.size(); ++c) {
+    for (const std::size_t other : calls) {
+      const std::size_t record = steps[other].record;
+      if (record > steps[calls[c]].record) nextCall[c] = std::min(nextCall[c], record);
+    }
+  }
+  // Each push by the calls that come before it, and the fewest that may.
+  struct Push {
+    std::size_t step;
+    std::size_t after;  // calls before it
+    std::size_t least;  // calls that surely came before it
+  };
+  std::vector<Push> pushes;
+  for (std::size_t s = 0, after = 0; s < steps.size(); ++s) {
+    if (steps[s].kind != Step::kPush) {
+      ++after;
+      continue;
+    }
+    std::size_t least = after;
+    while (least > 0 && steps[s].named < nextCall[least - 1]) --least;
+    pushes.push_back({s, after, least});
+  }
+  // Every choice of the calls that come before each push, in the order in which the board took
+  // the pushes.
+  std::vector<std::vector<std::size_t>> orders;
+  std::vector<std::size_t> chosen(pushes.size());
+  const auto emit = [&] {
+    std::vector<std::size_t> order;
+    std::size_t p = 0;
+    for (std::size_t c = 0; c <= calls.size(); ++c) {
+      for (; p < pushes.size() && chosen[p] == c; ++p) order.push_back(pushes[p].step);
+      if (c < calls.size()) order.push_back(calls[c]);
+    }
+    orders.push_back(std::move(order));
+  };
+  const auto choose = [&](const auto& self, std::size_t p, std::size_t floor, bool moved) -> void {
+    if (orders.size() >= most) return;
+    if (p == pushes.size()) {
+      if (moved) emit();
+      return;
+    }
+    for (std::size_t c = std::max(floor, pushes[p].least); c <= pushes[p].after; ++c) {
+      chosen[p] = c;
+      self(self, p + 1, c, moved || c != pushes[p].after);
+    }
+  };
+  choose(choose, 0, 0, false);
+  return orders;
 }
 
 std::size_t StepsBefore(const std::vector<Step>& steps, std::size_t record) {

@@ -54,11 +54,20 @@ struct Step {
   Report report;            // of a wait
   std::uint64_t stamp = 0;  // of the snap a wait tells of
   std::size_t record = 0;   // its place in the board's record
+  std::size_t named = 0;    // a push's: the place in the record where the snap's id was set
 };
 
 // The steps in the order they took effect on the board, from a record that begins before the first
 // snap is queued. False where the record cannot be read so.
 bool StepsOf(const std::vector<board::RecordedCall>& record, std::vector<Step>& steps);
+
+// The other orders in which the steps may have taken effect, for all that the thread that waits
+// can tell, as lists of the steps' indices; at most `most` of them. Snaps are queued by another
+// thread, so a snap queued while a wait was under way may have come before the wait took effect
+// or after: the waiting thread learns of a snap no sooner than its id is set on the board, and
+// weighs what a wait returned before its next call. A push may thus come before every wait that
+// its snap's id was set before the next call after.
+std::vector<std::vector<std::size_t>> OtherOrders(const std::vector<Step>& steps, std::size_t most);
 
 // How many of the steps had taken effect before the call at `record` in the board's record was
 // made.

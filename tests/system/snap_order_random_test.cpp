@@ -143,13 +143,15 @@ class SnapOrderRandom : public SystemTest {
     int requests = 0;
     int byOtherStory = 0;  // wrong by their own snap, right by another story that fits
     int byEarlierCut = 0;  // the same, only by what the board had reported before it came back
+    int byOtherOrder = 0;  // the same, only where a snap queued meanwhile came before a wait
   };
 
   ~SnapOrderRandom() override {
     if (tally_.requests == 0) return;
     std::cout << tally_.requests << " requests judged; " << tally_.byOtherStory
               << " right only by another story that fits what the board had reported, "
-              << tally_.byEarlierCut << " of them by what it had reported earlier\n";
+              << tally_.byEarlierCut << " of them by what it had reported earlier, "
+              << tally_.byOtherOrder << " where a snap queued meanwhile came first\n";
   }
 
   // The picture a frame holds on a line: the n-th shown holds n + 1 in every sample, and a buffer
@@ -213,6 +215,7 @@ class SnapOrderRandom : public SystemTest {
     const int faults = static_cast<int>(std::ranges::count_if(
         planted, [](const Fault& fault) { return fault.kind != Fault::kPlain; }));
 
+    const std::vector<std::vector<std::size_t>> orders = story::OtherOrders(steps, 256);
     std::size_t anchor = 0;  // steps surely taken before the request was decided
     for (int i = 0; i < std::ssize(returned); ++i) {
       const Returned& back = returned[i];
@@ -248,6 +251,25 @@ class SnapOrderRandom : public SystemTest {
             count > 0 ? truth.oldest[count - 1] : std::optional<std::uint32_t>();
         return story::AnyStoryFits(steps, count, &oldest, kGrabs, faults, place, right, options);
       };
+      // The steps taken before the request was decided, the first `count`, in another order. A
+      // snap brought in from later changes what a look would have shown, which is then not
+      // weighed.
+      const auto fitsOtherwise = [&](const std::vector<std::size_t>& order, std::size_t count) {
+        std::size_t end = 0;
+        for (std::size_t at = 0; at < order.size(); ++at) {
+          if (order[at] < count) end = at + 1;
+        }
+        std::vector<story::Step> reordered;
+        bool later = false;
+        for (std::size_t at = 0; at < end; ++at) {
+          later |= order[at] >= count;
+          reordered.push_back(steps[order[at]]);
+        }
+        const std::optional<std::uint32_t> oldest =
+            count > 0 ? truth.oldest[count - 1] : std::optional<std::uint32_t>();
+        return story::AnyStoryFits(reordered, reordered.size(), later ? nullptr : &oldest, kGrabs,
+                                   faults, place, right, options);
+      };
       // While queued requests come back, the driver may already wait for the next ones: where
       // what the board had reported by the request's return leaves no story, what it had reported
       // up to the outcome the request was given, and a look at the board right after it, is
@@ -264,6 +286,15 @@ class SnapOrderRandom : public SystemTest {
       if (allowed == false && !strict && decided < returnedAt) {
         allowed = fits(decided);
         if (allowed == true) ++tally_.byEarlierCut;
+      }
+      // The same, where a snap that the worker queued while the driver waited may have come
+      // before the wait took effect.
+      for (const std::vector<std::size_t>& order : orders) {
+        if (allowed != false) break;
+        allowed = fitsOtherwise(order, returnedAt);
+        if (allowed == false && !strict && decided < returnedAt)
+          allowed = fitsOtherwise(order, decided);
+        if (allowed == true) ++tally_.byOtherOrder;
       }
       ASSERT_TRUE(allowed.has_value())
           << which << " got " << back.answer.Text() << ": the search for a story gave up";

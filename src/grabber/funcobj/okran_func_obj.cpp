@@ -244,7 +244,6 @@ int COkranFuncObj::AwaitOwnFrame(CProcHead& request, const CGrabberData& data) {
           const std::lock_guard still(startedSnaps_.Handing());
           onBoard = startedSnaps_.Queued(own);
           next = AwaitOutcome(request, std::nullopt);
-          next->newestStarted = startedSnaps_.Newest(next->info.snapId);
         }
         const bool timedOut =
             next && !next->noneOutstanding && !next->arrived && next->result == kSdkTimeout;
@@ -443,7 +442,7 @@ snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
     if (!next.arrived && next.result == kSdkTimeout) {
       seen.pending = offset(next.info.snapId);
       seen.pendingQueued = SurelyQueued(next.info);
-      seen.newestStarted = offset(startedSnaps_.Newest(next.info.snapId));
+      seen.newestStarted = offset(next.newestStarted);
       break;
     }
     TakeAhead(std::move(next));
@@ -482,6 +481,9 @@ auto COkranFuncObj::AwaitOutcome(const CProcHead& request, std::optional<int> ti
   SnapOutcome outcome{.info = {.snapId = SnapIdOf(request)}, .settled = settled_};
   outcome.result = timeout_ms ? sdk_.WaitForSnap(*timeout_ms, outcome.info, &outcome.arrived)
                               : sdk_.PollSnap(outcome.info, &outcome.arrived);
+  // Read before the next call on the board: the snaps that may have brought it are those that
+  // were on their way to the board by the time it came back.
+  outcome.newestStarted = startedSnaps_.Newest(outcome.info.snapId);
   // A wait that ends the oldest snap with that code tells of it in the record, as any failed wait
   // does; one that had nothing to wait for leaves the record as it is.
   outcome.noneOutstanding = outcome.result == kSdkWaitAborted &&

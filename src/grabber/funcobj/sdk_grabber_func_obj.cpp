@@ -112,7 +112,7 @@ bool CqxSDKGrabberFuncObj::StartAcquisition(const CProcHead& request, const CGra
   const std::optional<std::int64_t> triggers = ReadTriggerCount(data);
   frameStartLosses_.Queue(triggers.has_value(), pending_ == 0, triggers.value_or(0));
   StartedSnaps::Start start(startedSnaps_, snap.id);
-  if (sdk_.StartSnap(snap) != 0) return false;
+  if (sdk_.StartSnap(snap, [&start] { start.Queuing(); }) != 0) return false;
   start.Queued();
   return true;
 }

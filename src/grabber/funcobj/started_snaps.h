@@ -20,21 +20,31 @@ class StartedSnaps {
   static constexpr int kCapacity = kSdkMaxQueuedSnaps;  // more than can be pending at once
 
   // The worker's record of one snap while it hands it to the board, which may end the snap before
-  // it returns. Afterwards the snap has been started if Queued() was called.
+  // it returns. The snap may have been started from Queuing() on, which is called once the board
+  // has its id and right before it is queued, so that a snap counts among those that may have
+  // ended only once the board's record shows it coming. Afterwards the snap has been started if
+  // Queued() was called.
   class Start {
    public:
-    Start(StartedSnaps& snaps, std::uint32_t id) : snaps_(snaps), handing_(snaps.handing_) {
-      snaps_.Begin(id);
-    }
+    Start(StartedSnaps& snaps, std::uint32_t id)
+        : snaps_(snaps), handing_(snaps.handing_), id_(id) {}
     Start(const Start&) = delete;
     Start& operator=(const Start&) = delete;
-    ~Start() { snaps_.End(queued_); }
+    ~Start() {
+      if (queuing_) snaps_.End(queued_);
+    }
 
-    void Queued() { queued_ = true; }
+    void Queuing() {
+      snaps_.Begin(id_);
+      queuing_ = true;
+    }
+    void Queued() { queued_ = queuing_; }
 
    private:
     StartedSnaps& snaps_;
     std::unique_lock<std::mutex> handing_;
+    std::uint32_t id_;
+    bool queuing_ = false;
     bool queued_ = false;
   };
 

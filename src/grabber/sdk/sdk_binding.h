@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -77,8 +78,9 @@ class CQxSDK {
   bool SetGain(double decibels, int selector);
   bool SetPixelFormat(TImageBufferPixelFormat format);
 
-  // 0 when the snap is queued, -1 when not.
-  int StartSnap(const SnapRequest& request);
+  // 0 when the snap is queued, -1 when not. `queuing`, where given, is called once the board has
+  // the snap's id, right before it is queued.
+  int StartSnap(const SnapRequest& request, const std::function<void()>& queuing = {});
   // An SdkResult: that of the wait, or else that of the snap, which `arrived` then tells. A
   // time-out of 0 is no limit.
   int WaitForSnap(int timeoutMs, SdkSnapInfo& info, bool* arrived = nullptr);
