@@ -403,6 +403,28 @@ void SnapOrderRandom::PlayOneAtATime(std::uint32_t seed) {
   Judge(planted, returned, {.height = kHeight}, true, shown);
 }
 
+// The judge lets a snap queued during a wait come before it only where the waiting thread may
+// have known of it: its id had been set before that thread's next call.
+TEST(BoardStory, ASnapQueuedDuringAWaitMayComeBeforeItWhereItsIdWasSetBeforeTheNextCall) {
+  using story::Step;
+  // In the board's record: 0 SetSnapId(1), 1 Snap, 2 a wait, 3 SetSnapId(2), 4 a look, 5 Snap,
+  // 6 SetSnapId(3), 7 Snap, 8 a wait; the look and the last wait took effect after both snaps.
+  const std::vector<Step> steps = {
+      {.kind = Step::kPush, .id = 1, .record = 1, .named = 0},
+      {.kind = Step::kWait, .record = 2},
+      {.kind = Step::kWait, .record = 4},
+      {.kind = Step::kPush, .id = 2, .record = 5, .named = 3},
+      {.kind = Step::kPush, .id = 3, .record = 7, .named = 6},
+      {.kind = Step::kWait, .record = 8},
+  };
+  // Snap 2 may come before the look or before the first wait; snap 3, named after the look began
+  // but before the call after it, before the look at the earliest; snap 2 before snap 3.
+  const std::vector<std::vector<std::size_t>> expected = {
+      {0, 3, 1, 4, 2, 5}, {0, 3, 1, 2, 4, 5}, {0, 1, 3, 4, 2, 5}, {0, 1, 3, 2, 4, 5}};
+  EXPECT_EQ(story::OtherOrders(steps, 100), expected);
+  EXPECT_EQ(story::OtherOrders(steps, 2).size(), 2u);
+}
+
 TEST_F(SnapOrderRandom, EveryFaultCostsOnlyTheRequestsItConcerns) {
   const std::uint32_t seed = FromEnvironment("QX_SNAP_ORDER_SEED", 29);
   const std::uint32_t sequences = FromEnvironment("QX_SNAP_ORDER_SEQUENCES", 300);
