@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <ranges>
 #include <string_view>
 #include <utility>
 
@@ -420,64 +421,6 @@ bool StepsOf(const std::vector<board::RecordedCall>& record, std::vector<Step>& 
   return true;
 }
 
-std::vector<std::vector<std::size_t>> OtherOrders(const std::vector<Step>& steps,
-                                                  std::size_t most) {
-  // The calls, by their places among the steps, and where in the record each one's next is.
-  std::vector<std::size_t> calls;
-  for (std::size_t s = 0; s < steps.size(); ++s) {
-    if (steps[s].kind != Step::kPush) calls.push_back(s);
-  }
-  std::vector<std::size_t> nextCall(calls.size(), SIZE_MAX);
-  for (std::size_t c = 0; c < calls.size(); ++c) {
-    for (const std::size_t other : calls) {
-      const std::size_t record = steps[other].record;
-      if (record > steps[calls[c]].record) nextCall[c] = std::min(nextCall[c], record);
-    }
-  }
-  // Each push by the calls that come before it, and the fewest that may.
-  struct Push {
-    std::size_t step;
-    std::size_t after;  // calls before it
-    std::size_t least;  // calls that surely came before it
-  };
-  std::vector<Push> pushes;
-  for (std::size_t s = 0, after = 0; s < steps.size(); ++s) {
-    if (steps[s].kind != Step::kPush) {
-      ++after;
-      continue;
-    }
-    std::size_t least = after;
-    while (least > 0 && steps[s].named < nextCall[least - 1]) --least;
-    pushes.push_back({s, after, least});
-  }
-  // Every choice of the calls that come before each push, in the order in which the board took
-  // the pushes.
-  std::vector<std::vector<std::size_t>> orders;
-  std::vector<std::size_t> chosen(pushes.size());
-  const auto emit = [&] {
-    std::vector<std::size_t> order;
-    std::size_t p = 0;
-    for (std::size_t c = 0; c <= calls.size(); ++c) {
-      for (; p < pushes.size() && chosen[p] == c; ++p) order.push_back(pushes[p].step);
-      if (c < calls.size()) order.push_back(calls[c]);
-    }
-    orders.push_back(std::move(order));
-  };
-  const auto choose = [&](const auto& self, std::size_t p, std::size_t floor, bool moved) -> void {
-    if (orders.size() >= most) return;
-    if (p == pushes.size()) {
-      if (moved) emit();
-      return;
-    }
-    for (std::size_t c = std::max(floor, pushes[p].least); c <= pushes[p].after; ++c) {
-      chosen[p] = c;
-      self(self, p + 1, c, moved || c != pushes[p].after);
-    }
-  };
-  choose(choose, 0, 0, false);
-  return orders;
-}
-
 std::size_t StepsBefore(const std::vector<Step>& steps, std::size_t record) {
   const auto later = std::ranges::find_if(
       steps, [&](const Step& step) { return step.kind != Step::kPush && step.record >= record; });
@@ -542,12 +485,44 @@ std::optional<bool> AnyStoryFits(const std::vector<Step>& steps, std::size_t cou
   const Search search{.plain = plain, .faults = faults, .place = place, .right = &right};
   Options slow = options;
   slow.slow = true;
+  // Where in the record each call's next call was made.
+  std::vector<std::size_t> nextCall(steps.size(), SIZE_MAX);
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    for (const Step& other : steps) {
+      if (steps[s].kind != Step::kPush && other.kind != Step::kPush &&
+          other.record > steps[s].record) {
+        nextCall[s] = std::min(nextCall[s], other.record);
+      }
+    }
+  }
   do {
     if (--patience < 0) return std::nullopt;
     Model model(slow, choices, nullptr, plain, search);
+    std::vector<bool> played(steps.size());
+    bool broughtIn = false;  // a push from after the first `count` steps came before one of them
+    const auto play = [&](std::size_t s) {
+      played[s] = true;
+      broughtIn |= s >= count;
+      return model.Play(steps[s]);
+    };
+    // Before a call, the pushes that may have come before it, in their order, as many as chosen.
+    const auto pushesBefore = [&](std::size_t call) {
+      std::vector<std::size_t> early;
+      for (std::size_t s = call + 1; s < steps.size(); ++s) {
+        if (steps[s].kind != Step::kPush || played[s]) continue;
+        if (steps[s].named >= nextCall[call]) break;
+        early.push_back(s);
+      }
+      const int chosen = early.empty() ? 0 : choices.Choose(static_cast<int>(early.size()) + 1);
+      return std::ranges::all_of(early | std::views::take(chosen), play);
+    };
     std::size_t step = 0;
-    while (step < count && model.Play(steps[step])) ++step;
-    if (step < count || (oldest && model.Oldest() != *oldest)) continue;
+    for (; step < count; ++step) {
+      if (played[step]) continue;
+      if (options.untold && steps[step].kind != Step::kPush && !pushesBefore(step)) break;
+      if (!play(step)) break;
+    }
+    if (step < count || (oldest && !broughtIn && model.Oldest() != *oldest)) continue;
     // A snap that has not started yet may have any fault that is left.
     if (const std::optional<Fault>& fault = model.FaultOf(place)) {
       if (right(*fault)) return true;

@@ -61,14 +61,6 @@ struct Step {
 // snap is queued. False where the record cannot be read so.
 bool StepsOf(const std::vector<board::RecordedCall>& record, std::vector<Step>& steps);
 
-// The other orders in which the steps may have taken effect, for all that the thread that waits
-// can tell, as lists of the steps' indices; at most `most` of them. Snaps are queued by another
-// thread, so a snap queued while a wait was under way may have come before the wait took effect
-// or after: the waiting thread learns of a snap no sooner than its id is set on the board, and
-// weighs what a wait returned before its next call. A push may thus come before every wait that
-// its snap's id was set before the next call after.
-std::vector<std::vector<std::size_t>> OtherOrders(const std::vector<Step>& steps, std::size_t most);
-
 // How many of the steps had taken effect before the call at `record` in the board's record was
 // made.
 std::size_t StepsBefore(const std::vector<Step>& steps, std::size_t record);
@@ -91,6 +83,11 @@ struct Options {
   int height = 0;
   bool paced = false;  // snaps start on a trigger's beats, not as soon as they may
   bool slow = false;   // a frame takes any time to end, as a camera's does
+  // In a search: a snap queued while a wait was under way may have come before it. Snaps are
+  // queued by another thread than the one that waits, which learns of a snap no sooner than its
+  // id is set on the board and weighs what a wait returned before its next call; for all it can
+  // tell, a snap whose id was set before that call came before the wait took effect.
+  bool untold = false;
 };
 
 // The model's account of one snap, by its place among those pushed.
@@ -116,7 +113,8 @@ Replay ReplayTruth(const std::vector<Step>& steps, const std::vector<Fault>& fau
 // Whether a sequence, on a board whose frames take any time, with at most `faults` faults among
 // the snaps after the first `plain` fits the first `count` steps, and where `oldest` is given a
 // look at the oldest queued snap after them, and gives the snap at `place` a fault for which
-// `right` holds. Gives up after `patience` replays: nothing then.
+// `right` holds. With `untold`, a snap queued after them that comes before one of them makes the
+// look tell nothing. Gives up after `patience` replays: nothing then.
 std::optional<bool> AnyStoryFits(const std::vector<Step>& steps, std::size_t count,
                                  const std::optional<std::uint32_t>* oldest, int plain, int faults,
                                  int place, const std::function<bool(const Fault&)>& right,

@@ -215,7 +215,6 @@ class SnapOrderRandom : public SystemTest {
     const int faults = static_cast<int>(std::ranges::count_if(
         planted, [](const Fault& fault) { return fault.kind != Fault::kPlain; }));
 
-    const std::vector<std::vector<std::size_t>> orders = story::OtherOrders(steps, 256);
     std::size_t anchor = 0;  // steps surely taken before the request was decided
     for (int i = 0; i < std::ssize(returned); ++i) {
       const Returned& back = returned[i];
@@ -246,29 +245,12 @@ class SnapOrderRandom : public SystemTest {
       const auto right = [&](const Fault& story) {
         return story::IsRight(story, back.answer, kHeight);
       };
-      const auto fits = [&](std::size_t count) {
+      const auto fits = [&](std::size_t count, bool untold = false) {
         const std::optional<std::uint32_t> oldest =
             count > 0 ? truth.oldest[count - 1] : std::optional<std::uint32_t>();
-        return story::AnyStoryFits(steps, count, &oldest, kGrabs, faults, place, right, options);
-      };
-      // The steps taken before the request was decided, the first `count`, in another order. A
-      // snap brought in from later changes what a look would have shown, which is then not
-      // weighed.
-      const auto fitsOtherwise = [&](const std::vector<std::size_t>& order, std::size_t count) {
-        std::size_t end = 0;
-        for (std::size_t at = 0; at < order.size(); ++at) {
-          if (order[at] < count) end = at + 1;
-        }
-        std::vector<story::Step> reordered;
-        bool later = false;
-        for (std::size_t at = 0; at < end; ++at) {
-          later |= order[at] >= count;
-          reordered.push_back(steps[order[at]]);
-        }
-        const std::optional<std::uint32_t> oldest =
-            count > 0 ? truth.oldest[count - 1] : std::optional<std::uint32_t>();
-        return story::AnyStoryFits(reordered, reordered.size(), later ? nullptr : &oldest, kGrabs,
-                                   faults, place, right, options);
+        story::Options search = options;
+        search.untold = untold;
+        return story::AnyStoryFits(steps, count, &oldest, kGrabs, faults, place, right, search);
       };
       // While queued requests come back, the driver may already wait for the next ones: where
       // what the board had reported by the request's return leaves no story, what it had reported
@@ -289,11 +271,9 @@ class SnapOrderRandom : public SystemTest {
       }
       // The same, where a snap that the worker queued while the driver waited may have come
       // before the wait took effect.
-      for (const std::vector<std::size_t>& order : orders) {
-        if (allowed != false) break;
-        allowed = fitsOtherwise(order, returnedAt);
-        if (allowed == false && !strict && decided < returnedAt)
-          allowed = fitsOtherwise(order, decided);
+      if (allowed == false) {
+        allowed = fits(returnedAt, true);
+        if (allowed == false && !strict && decided < returnedAt) allowed = fits(decided, true);
         if (allowed == true) ++tally_.byOtherOrder;
       }
       ASSERT_TRUE(allowed.has_value())
@@ -403,26 +383,39 @@ void SnapOrderRandom::PlayOneAtATime(std::uint32_t seed) {
   Judge(planted, returned, {.height = kHeight}, true, shown);
 }
 
-// The judge lets a snap queued during a wait come before it only where the waiting thread may
-// have known of it: its id had been set before that thread's next call.
-TEST(BoardStory, ASnapQueuedDuringAWaitMayComeBeforeItWhereItsIdWasSetBeforeTheNextCall) {
+// A snap queued during a wait may come before it in a story only where the waiting thread may have
+// known of it: its id had been set before that thread's next call.
+TEST(BoardStory, ASnapQueuedDuringAWaitComesFirstOnlyWhereItsIdWasSetBeforeTheNextCall) {
   using story::Step;
-  // In the board's record: 0 SetSnapId(1), 1 Snap, 2 a wait, 3 SetSnapId(2), 4 a look, 5 Snap,
-  // 6 SetSnapId(3), 7 Snap, 8 a wait; the look and the last wait took effect after both snaps.
-  const std::vector<Step> steps = {
-      {.kind = Step::kPush, .id = 1, .record = 1, .named = 0},
-      {.kind = Step::kWait, .record = 2},
-      {.kind = Step::kWait, .record = 4},
-      {.kind = Step::kPush, .id = 2, .record = 5, .named = 3},
-      {.kind = Step::kPush, .id = 3, .record = 7, .named = 6},
-      {.kind = Step::kWait, .record = 8},
+  // Snap 1000 reports as 1001, whole, then snap 1002 its error word; the board's record has 1001
+  // and 1002 queued after the first wait took effect, so 1000 was misnumbered and 1001 lost. Had
+  // 1001 come before that wait, 1000 was lost and 1001 whole. In the record: the first wait at 2,
+  // the second at 7 or, entered before the snaps' ids were set, at 3.
+  const Step first{
+      .kind = Step::kWait, .report = {.id = 1001, .lines = kHeight, .started = true}, .record = 2};
+  const story::Report errorWord{.id = 1002, .result = 999, .started = true};
+  const std::vector<Step> namedBeforeTheNextCall = {
+      {.kind = Step::kPush, .id = 1000, .record = 1, .named = 0},
+      first,
+      {.kind = Step::kPush, .id = 1001, .record = 4, .named = 3},
+      {.kind = Step::kPush, .id = 1002, .record = 6, .named = 5},
+      {.kind = Step::kWait, .report = errorWord, .record = 7}};
+  const std::vector<Step> namedAfterIt = {
+      {.kind = Step::kPush, .id = 1000, .record = 1, .named = 0},
+      first,
+      {.kind = Step::kPush, .id = 1001, .record = 5, .named = 4},
+      {.kind = Step::kPush, .id = 1002, .record = 7, .named = 6},
+      {.kind = Step::kWait, .report = errorWord, .record = 3}};
+  const auto whole = [](const Fault& fault) {
+    return story::IsRight(fault, {host::kResultOk}, kHeight);
   };
-  // Snap 2 may come before the look or before the first wait; snap 3, named after the look began
-  // but before the call after it, before the look at the earliest; snap 2 before snap 3.
-  const std::vector<std::vector<std::size_t>> expected = {
-      {0, 3, 1, 4, 2, 5}, {0, 3, 1, 2, 4, 5}, {0, 1, 3, 4, 2, 5}, {0, 1, 3, 2, 4, 5}};
-  EXPECT_EQ(story::OtherOrders(steps, 100), expected);
-  EXPECT_EQ(story::OtherOrders(steps, 2).size(), 2u);
+  const auto fits = [&](const std::vector<Step>& steps, bool untold) {
+    return story::AnyStoryFits(steps, steps.size(), nullptr, 0, 3, 1, whole,
+                               {.height = kHeight, .untold = untold});
+  };
+  EXPECT_EQ(fits(namedBeforeTheNextCall, false), false);
+  EXPECT_EQ(fits(namedBeforeTheNextCall, true), true);
+  EXPECT_EQ(fits(namedAfterIt, true), false);
 }
 
 TEST_F(SnapOrderRandom, EveryFaultCostsOnlyTheRequestsItConcerns) {
