@@ -430,6 +430,9 @@ snap_match::Decision COkranFuncObj::Match(const CProcHead& request) {
     const auto first = std::ranges::find_if(behind_, [](int c) { return c < snap_match::kNever; });
     const auto open = std::ssize(ahead_) - (first - behind_.begin());
     if (open >= kLookAhead || ahead_.size() == ahead_.capacity()) break;
+    // A snap that the worker is handing to the board is weighed once the board surely has it, so
+    // that a look that finds nothing outstanding tells that it has left as well.
+    startedSnaps_.AwaitQueued(kStartPatience);
     const int startedBefore = startedSnaps_.Queued(own);
     SnapOutcome next = AwaitOutcome(request, std::nullopt);
     if (next.noneOutstanding) {
