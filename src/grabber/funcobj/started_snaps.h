@@ -21,9 +21,8 @@ class StartedSnaps {
 
   // The worker's record of one snap while it hands it to the board, which may end the snap before
   // it returns. The snap may have been started from Queuing() on, which is called once the board
-  // has its id and right before it is queued, so that a snap counts among those that may have
-  // ended only once the board's record shows it coming. Afterwards the snap has been started if
-  // Queued() was called.
+  // has its id, right before it is queued: a wait that came back before then did not end it.
+  // Afterwards the snap has been started if Queued() was called.
   class Start {
    public:
     Start(StartedSnaps& snaps, std::uint32_t id)
