@@ -2,7 +2,8 @@
 // runs with one request at a time. Each request is judged by itself: it gets what its own snap
 // tells, or else what it would be told by a sequence with no more faults that fits all that the
 // board had reported by the time it was decided, with what a look at its queue would then have
-// shown: the oldest snap queued.
+// shown: the oldest snap queued. Where the board's record leaves it open, a snap queued while the
+// driver waited may have come before the wait took effect.
 // What the board reported is read from its record, and checked against a model of its rules, which
 // also tells what each buffer holds; the stories are searched with that model. One sequence in
 // eight streams from a camera that paces its frames.
