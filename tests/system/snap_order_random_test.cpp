@@ -251,7 +251,9 @@ class SnapOrderRandom : public SystemTest {
             count > 0 ? truth.oldest[count - 1] : std::optional<std::uint32_t>();
         story::Options search = options;
         search.untold = untold;
-        return story::AnyStoryFits(steps, count, &oldest, kGrabs, faults, place, right, search);
+        // Choosing which snaps came first widens the search, which is given more patience then.
+        return story::AnyStoryFits(steps, count, &oldest, kGrabs, faults, place, right, search,
+                                   untold ? 20'000'000 : 200'000);
       };
       // While queued requests come back, the driver may already wait for the next ones: where
       // what the board had reported by the request's return leaves no story, what it had reported
@@ -274,11 +276,15 @@ class SnapOrderRandom : public SystemTest {
       // before the wait took effect.
       if (allowed == false) {
         allowed = fits(returnedAt, true);
-        if (allowed == false && !strict && decided < returnedAt) allowed = fits(decided, true);
+        if (allowed != true && !strict && decided < returnedAt) {
+          const std::optional<bool> earlier = fits(decided, true);
+          if (earlier != false || allowed == false) allowed = earlier;
+        }
         if (allowed == true) ++tally_.byOtherOrder;
       }
       ASSERT_TRUE(allowed.has_value())
-          << which << " got " << back.answer.Text() << ": the search for a story gave up";
+          << which << " got " << back.answer.Text() << ": the search for a story gave up\n"
+          << TextOfSteps(steps);
       EXPECT_TRUE(*allowed) << which << " got " << back.answer.Text()
                             << ": no sequence with at most " << faults
                             << " faults fits what the board had reported when it came back (step "
