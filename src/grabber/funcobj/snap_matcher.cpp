@@ -218,8 +218,10 @@ class Matcher {
     return named;
   }
 
-  // What the outcomes from `first` up to `end` cost when no started snap explains them.
+  // What the outcomes from `first` up to `end` cost when no started snap explains them. Each is
+  // the end of a snap that may still end, and a snap ends once.
   int Dropped(int first, int end) const {
+    if (!seen_.strays.empty() && end - first > std::ssize(seen_.strays)) return kNever;
     return undroppable_[end] > undroppable_[first] ? kNever : dropped_[end] - dropped_[first];
   }
 
