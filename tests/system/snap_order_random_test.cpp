@@ -398,21 +398,22 @@ TEST(BoardStory, ASnapQueuedDuringAWaitComesFirstOnlyWhereItsIdWasSetBeforeTheNe
   // and 1002 queued after the first wait took effect, so 1000 was misnumbered and 1001 lost. Had
   // 1001 come before that wait, 1000 was lost and 1001 whole. In the record: the first wait at 2,
   // the second at 7 or, entered before the snaps' ids were set, at 3.
-  const Step first{
-      .kind = Step::kWait, .report = {.id = 1001, .lines = kHeight, .started = true}, .record = 2};
-  const story::Report errorWord{.id = 1002, .result = 999, .started = true};
-  const std::vector<Step> namedBeforeTheNextCall = {
-      {.kind = Step::kPush, .id = 1000, .record = 1, .named = 0},
-      first,
-      {.kind = Step::kPush, .id = 1001, .record = 4, .named = 3},
-      {.kind = Step::kPush, .id = 1002, .record = 6, .named = 5},
-      {.kind = Step::kWait, .report = errorWord, .record = 7}};
-  const std::vector<Step> namedAfterIt = {
-      {.kind = Step::kPush, .id = 1000, .record = 1, .named = 0},
-      first,
-      {.kind = Step::kPush, .id = 1001, .record = 5, .named = 4},
-      {.kind = Step::kPush, .id = 1002, .record = 7, .named = 6},
-      {.kind = Step::kWait, .report = errorWord, .record = 3}};
+  // The steps, with the snaps 1001 and 1002 named from `named` on, each queued right after, and
+  // the second wait entered at `secondWait`.
+  const auto steps = [](std::size_t named, std::size_t secondWait) {
+    return std::vector<Step>{
+        {.kind = Step::kPush, .id = 1000, .record = 1, .named = 0},
+        {.kind = Step::kWait,
+         .report = {.id = 1001, .lines = kHeight, .started = true},
+         .record = 2},
+        {.kind = Step::kPush, .id = 1001, .record = named + 1, .named = named},
+        {.kind = Step::kPush, .id = 1002, .record = named + 3, .named = named + 2},
+        {.kind = Step::kWait,
+         .report = {.id = 1002, .result = 999, .started = true},
+         .record = secondWait}};
+  };
+  const std::vector<Step> namedBeforeTheNextCall = steps(3, 7);
+  const std::vector<Step> namedAfterIt = steps(4, 3);
   const auto whole = [](const Fault& fault) {
     return story::IsRight(fault, {host::kResultOk}, kHeight);
   };
