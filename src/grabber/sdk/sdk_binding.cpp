@@ -243,7 +243,7 @@ bool CQxSDK::SetPixelFormat(TImageBufferPixelFormat format) {
   return Accepted();
 }
 
-int CQxSDK::StartSnap(const SnapRequest& request, const std::function<void()>& queuing) {
+int CQxSDK::StartSnap(const SnapRequest& request, FunctionRef<void()> queuing) {
   SdkDevice& device = *Device();
   SdkGrabParameters parameters{};
   device.GetGrabParameters(&parameters);
@@ -261,7 +261,7 @@ int CQxSDK::StartSnap(const SnapRequest& request, const std::function<void()>& q
          request.sourceHeight / shape.fields);
   device.SetGrabParameters(&parameters);
   device.SetSnapId(request.id);
-  if (queuing) queuing();
+  queuing();
   device.Snap(SdkSnapKind::kQueued);
 
   const int word = device.errorWord;

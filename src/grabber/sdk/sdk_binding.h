@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "grabber/sdk/sdk_kernel.h"
 #include "qx/board_sdk.h"
+#include "qx/function_ref.h"
 #include "qx/pixel_format.h"
 
 namespace qx {
@@ -78,9 +78,12 @@ class CQxSDK {
   bool SetGain(double decibels, int selector);
   bool SetPixelFormat(TImageBufferPixelFormat format);
 
-  // 0 when the snap is queued, -1 when not. `queuing`, where given, is called once the board has
-  // the snap's id, right before it is queued.
-  int StartSnap(const SnapRequest& request, const std::function<void()>& queuing = {});
+  // 0 when the snap is queued, -1 when not. `queuing` is called once the board has the snap's id,
+  // right before it is queued.
+  int StartSnap(const SnapRequest& request, FunctionRef<void()> queuing);
+  int StartSnap(const SnapRequest& request) {
+    return StartSnap(request, [] {});
+  }
   // An SdkResult: that of the wait, or else that of the snap, which `arrived` then tells. A
   // time-out of 0 is no limit.
   int WaitForSnap(int timeoutMs, SdkSnapInfo& info, bool* arrived = nullptr);
